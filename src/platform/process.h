@@ -1,0 +1,58 @@
+// Starting other programs: the game and other launcher copies. The launcher never waits
+// for them; a reaper thread collects each child so none is left behind as a zombie.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace qlm::platform {
+
+// One environment variable to set (or replace) in a child's environment.
+struct EnvironmentEntry {
+    std::string name;
+    std::string value;
+};
+
+// How the child's standard input is connected.
+enum class ChildInput { Inherit, Pipe };
+
+// A started child; `input` is the write end of its standard-input pipe (-1 without one).
+class StartedChild {
+public:
+    StartedChild(int pid, int input) : pid_(pid), input_(input) {}
+    StartedChild(StartedChild&& other) noexcept;
+    StartedChild& operator=(StartedChild&&) = delete;
+    ~StartedChild();
+
+    int pid() const { return pid_; }
+
+    // Writes `bytes` with one write call; false when the write fails or is short (the
+    // child closed its input). Never raises SIGPIPE.
+    bool write_input_once(std::span<const char> bytes);
+
+    // Closes the pipe: the child sees the end of its input.
+    void close_input();
+
+private:
+    int pid_;
+    int input_;
+};
+
+// Starts `program` with `arguments` (not including the program itself). The child inherits
+// the working directory, the environment (plus `extra`), standard output and standard error.
+std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const EnvironmentEntry> extra,
+                                                           ChildInput input);
+
+// Full path of the running executable, if the system can tell.
+std::optional<std::filesystem::path> current_executable();
+
+}  // namespace qlm::platform
