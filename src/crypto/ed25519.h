@@ -1,0 +1,16 @@
+// Ed25519 signature verification (RFC 8032, pure Ed25519) of a raw 32-byte public key.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+namespace qlm::crypto {
+
+using Ed25519PublicKey = std::array<std::byte, 32>;
+
+// True when `signature` (exactly 64 bytes) is a valid signature of `message` under `key`.
+bool ed25519_verify(const Ed25519PublicKey& key, std::span<const std::byte> message,
+                    std::span<const std::byte> signature);
+
+}  // namespace qlm::crypto

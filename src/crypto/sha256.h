@@ -1,0 +1,43 @@
+// SHA-256 over OpenSSL's libcrypto: one-shot, incremental, and the lower-case hex text
+// that names files in the install folder.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qlm::crypto {
+
+using Sha256Digest = std::array<std::byte, 32>;
+
+// Incremental hasher; feed `update` any number of times, then `finish` once.
+class Sha256 {
+public:
+    Sha256();
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+    ~Sha256();
+
+    // Adds bytes to the running digest.
+    void update(std::span<const std::byte> bytes);
+    void update(std::string_view text);
+
+    // The digest of everything fed so far; the hasher starts over afterwards.
+    Sha256Digest finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Digest of one byte sequence.
+Sha256Digest sha256(std::span<const std::byte> bytes);
+Sha256Digest sha256(std::string_view text);
+
+// 64 lower-case hex digits, first byte first.
+std::string to_hex(const Sha256Digest& digest);
+
+}  // namespace qlm::crypto

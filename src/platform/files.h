@@ -1,0 +1,73 @@
+// Files the way the install folder needs them: create-new, flush to disk, rename with
+// replace, metadata without following links, and bounded reads of regular files only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace qlm::platform {
+
+enum class FileKind { Regular, Directory, Symlink, Other };
+
+struct FileInfo {
+    FileKind kind = FileKind::Other;
+    std::uint64_t size = 0;
+};
+
+// Metadata of `path` itself (a symbolic link is reported as one, not followed).
+std::expected<FileInfo, std::error_code> lstat_file(const std::filesystem::path& path);
+
+// Metadata of what `path` names, links followed.
+std::expected<FileInfo, std::error_code> stat_file(const std::filesystem::path& path);
+
+// An open file descriptor, closed on destruction; close-on-exec.
+class File {
+public:
+    File() = default;
+    explicit File(int fd) : fd_(fd) {}
+    File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    // Creates `path`, failing when anything already has that name; `mode` as for chmod.
+    static std::expected<File, std::error_code> create_new(const std::filesystem::path& path, unsigned mode);
+    // Opens an existing file for reading; a symbolic link as the last component fails.
+    static std::expected<File, std::error_code> open_read(const std::filesystem::path& path);
+
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Metadata of the open file.
+    std::expected<FileInfo, std::error_code> info() const;
+    // Reads up to out.size() bytes; 0 at the end of the file.
+    std::expected<std::size_t, std::error_code> read(std::span<std::byte> out);
+    // Writes every byte (retrying short writes).
+    std::expected<void, std::error_code> write_all(std::span<const std::byte> bytes);
+    // Flushes data and metadata to the disk.
+    std::expected<void, std::error_code> sync();
+    // Closes now and reports the error of close.
+    std::expected<void, std::error_code> close();
+
+private:
+    int fd_ = -1;
+};
+
+// Renames `from` to `to`, atomically replacing an existing `to`.
+std::expected<void, std::error_code> rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file; errors are reported, not thrown.
+std::expected<void, std::error_code> remove_file(const std::filesystem::path& path);
+
+// The whole content of a regular file (not a link, FIFO or device) of at most `max_bytes`
+// bytes; a larger file fails with EFBIG.
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// The decimal id of this process.
+std::uint64_t process_id();
+
+}  // namespace qlm::platform

@@ -1,0 +1,79 @@
+// Install folder: content-named executables and revision-named manifests, the checks that
+// tie a file to a release, and writes that never leave a half-written file under a final name.
+#pragma once
+
+#include "common/artifact.h"
+#include "common/message.h"
+#include "updates/release.h"
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace qlm::updates {
+
+inline constexpr std::string_view CHECK_PERMISSIONS = "Check permissions and free space.";
+
+// Per-user folder of this platform's installed releases ("LOCALAPPDATA", then the XDG data
+// folder, then ~/.local/share; + Quellmoor/installed/<platform>); creates nothing.
+std::expected<std::filesystem::path, Message> install_dir();
+
+// Best verified manifest stored in `folder` (greatest revision), or none; unreadable
+// entries count as absent.
+std::optional<Release> find_installed_release(const std::filesystem::path& folder);
+
+// 64 lower-case hex digits of the bytes' SHA-256.
+std::string sha256_hex(std::span<const std::byte> bytes);
+std::string sha256_hex(std::string_view bytes);
+
+// True when the file has exactly the artifact's size and its digest text equals the
+// artifact's `sha256` byte for byte; a file of the wrong length is not read.
+bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path& path);
+
+// The temporary name used while writing `target`: extension replaced by
+// "<pid>-<random hex>.part" (or that appended after a "." when there is no extension).
+std::filesystem::path temporary_path_for(const std::filesystem::path& target);
+
+// Writes `bytes` to a create-new temporary file, flushes it to disk and renames it over
+// `target`; on failure the temporary file is removed and the first error returned.
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::span<const std::byte> bytes);
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::string_view bytes);
+
+// File mode of files that get executed (Linux needs it to start them).
+enum class FileMode { Data, Executable };
+
+// A temporary file being written for `target`; the target name appears only on commit.
+// Dropping it uncommitted removes the temporary file.
+class AtomicFile {
+public:
+    // Creates the temporary file (create-new) beside `target`.
+    static std::expected<AtomicFile, std::error_code> create(const std::filesystem::path& target,
+                                                             FileMode mode = FileMode::Data);
+    AtomicFile(AtomicFile&&) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    ~AtomicFile();
+
+    // Appends bytes.
+    std::expected<void, std::error_code> write(std::span<const std::byte> bytes);
+    // Flushes to disk, closes and renames over the target.
+    std::expected<void, std::error_code> commit();
+
+    const std::filesystem::path& temporary() const { return temporary_; }
+
+private:
+    AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+}  // namespace qlm::updates

@@ -1,0 +1,132 @@
+// The signed release manifest: its records, the manifest request, envelope verification,
+// release validation and the rollback rule. Nothing from a manifest is used before
+// verify_release_envelope has accepted it.
+#pragma once
+
+#include "build_settings.h"
+#include "common/artifact.h"
+#include "common/message.h"
+#include "crypto/ed25519.h"
+#include "net/http_client.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qlm::updates {
+
+// Constants ------------------------------------------------------------------------------
+
+// This launcher's build number.
+inline constexpr std::uint64_t LAUNCHER_BUILD = build::LAUNCHER_BUILD;
+
+// The platform whose executables this build can run.
+#if defined(_WIN32)
+inline constexpr std::string_view RELEASE_PLATFORM = "windows-x64";
+#else
+inline constexpr std::string_view RELEASE_PLATFORM = "linux-x64";
+#endif
+
+// Largest envelope accepted, from the network or from disk.
+inline constexpr std::size_t MAX_MANIFEST_BYTES = 8192;
+
+// Largest artifact `size` accepted (128 MiB).
+inline constexpr std::uint64_t MAX_ARTIFACT_SIZE = 134217728;
+
+namespace detail {
+constexpr std::byte hex_nibble(char c) {
+    if (c >= '0' && c <= '9') return std::byte(c - '0');
+    if (c >= 'a' && c <= 'f') return std::byte(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return std::byte(c - 'A' + 10);
+    throw "release signing key is not hex";  // a build-time error in a constant expression
+}
+constexpr crypto::Ed25519PublicKey key_from_hex(std::string_view hex) {
+    if (hex.size() != 64) throw "release signing key is not 64 hex digits";
+    crypto::Ed25519PublicKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = (hex_nibble(hex[2 * i]) << 4) | hex_nibble(hex[2 * i + 1]);
+    return key;
+}
+}  // namespace detail
+
+// The public key every release envelope must be signed with (a build setting).
+inline constexpr crypto::Ed25519PublicKey RELEASE_SIGNING_KEY = detail::key_from_hex(build::RELEASE_SIGNING_KEY_HEX);
+
+// Messages -------------------------------------------------------------------------------
+
+inline constexpr std::string_view RELEASE_VERIFICATION_FAILED = "Release verification failed.";
+inline constexpr std::string_view CANNOT_REACH_UPDATE_SERVICE = "Cannot reach the update service.";
+inline constexpr std::string_view SESSION_EXPIRED = "Session expired. Sign in again.";
+inline constexpr std::string_view RELEASE_UNAVAILABLE = "Release unavailable. Try again.";
+inline constexpr std::string_view DOWNLOAD_INTERRUPTED = "Download interrupted. Try again.";
+
+// Records --------------------------------------------------------------------------------
+
+struct MacGame {
+    Artifact bundle;
+    Artifact executable;
+
+    bool operator==(const MacGame&) const = default;
+};
+
+struct Release {
+    std::string version;
+    std::string platform;
+    std::uint64_t revision = 0;
+    std::uint64_t launcher_build = 0;
+    Artifact game;
+    Artifact launcher;
+    std::optional<Artifact> mac_bundle;
+    std::optional<Artifact> mac_executable;
+    std::optional<MacGame> mac_game;
+
+    bool operator==(const Release&) const = default;
+};
+
+// What the server sends: the release text and the signature over its UTF-8 bytes.
+struct Envelope {
+    std::string payload;
+    std::vector<std::uint64_t> signature;  // as read; verification requires 64 values 0..255
+
+    bool operator==(const Envelope&) const = default;
+};
+
+// Readers and writers of the records (object or array form; unknown keys ignored;
+// a repeated key, a missing field or a wrong type fails).
+std::optional<Envelope> read_envelope(std::string_view text);
+std::optional<Release> read_release(std::string_view text);
+
+// Compact JSON object text of the records, as the release signer writes them.
+std::string write_release(const Release& release);
+std::string write_envelope(const Envelope& envelope);
+
+// Operations -----------------------------------------------------------------------------
+
+// GET <base_url>/releases/<RELEASE_PLATFORM>.json with the ticket as bearer; the raw
+// envelope bytes (at most MAX_MANIFEST_BYTES) or a player message.
+std::expected<std::string, Message> fetch_release_envelope(net::Client& client, std::string_view base_url,
+                                                           std::string_view ticket);
+
+// The verified, validated release of an envelope, or RELEASE_VERIFICATION_FAILED.
+std::expected<Release, Message> verify_release_envelope(std::span<const std::byte> bytes);
+std::expected<Release, Message> verify_release_envelope(std::string_view bytes);
+
+// True when the platform, the non-zero numbers and every present artifact are in form.
+bool validate_release(const Release& release);
+
+// True when the artifact's digest is 64 hex digits (either case) and 1 <= size <= MAX_ARTIFACT_SIZE.
+bool validate_artifact(const Artifact& artifact);
+
+// Nothing when the response may be read (status 200), else the player message for it.
+std::optional<Message> map_service_status(const net::Outcome& outcome);
+
+// True when `fetched` may not replace `installed` (a smaller revision or launcher build).
+bool is_rollback(const Release& fetched, const Release& installed);
+
+}  // namespace qlm::updates
