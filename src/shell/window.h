@@ -1,0 +1,92 @@
+// The one window of the program: configuration, the paced frame loop, the frame's input,
+// clocks and sizes, frame capture and window raising. One window per process, held in a
+// global context like the drawing functions of shell/draw.h use.
+#pragma once
+
+#include "common/message.h"
+#include "shell/input.h"
+#include "shell/types.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qlm::shell {
+
+// A window icon: raw RGBA rows, top to bottom, exactly width * height * 4 bytes.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::span<const unsigned char> rgba;
+};
+
+struct WindowConfig {
+    std::string title;
+    int width = 1000;  // in window points
+    int height = 600;
+    bool resizable = true;
+    bool high_dpi = true;
+    int samples = 4;     // multisampling of the window's framebuffer; 0 or 1 for none
+    bool vsync = true;   // asked for; frames are paced by the shell either way
+    std::vector<IconImage> icons;  // e.g. 16, 32 and 64 pixels square
+};
+
+// What the per-frame function wants after its frame.
+enum class FrameAction { Continue, Close };
+
+// Opens the window and runs `frame` once per displayed frame until it returns Close, then
+// destroys the window. Fails before the first frame when the window or context cannot be made.
+std::expected<void, Message> run_window(const WindowConfig& config, const std::function<FrameAction()>& frame);
+
+// Lower-level steps of run_window, for tests and tools that drive frames themselves.
+std::expected<void, Message> open_window(const WindowConfig& config);
+void close_window();
+bool window_is_open();
+// Reads the window's events into this frame's input and starts drawing a frame.
+void begin_frame();
+// Flushes drawing, shows the frame and sleeps to the display's pace (about 10 Hz when hidden).
+void end_frame();
+
+// This frame's input snapshot.
+const FrameInput& frame_input();
+// Forgets this frame's presses, so that code later in the frame sees none.
+void discard_presses();
+
+// Seconds since the program started.
+double time_since_start();
+// Duration of the last whole frame in seconds (0 before the second frame).
+float frame_time();
+
+// Window size in points (device pixels divided by the display scale).
+Vec2 window_size();
+// Drawable size of the window in device pixels.
+Vec2 drawable_size();
+// Device pixels per window point: drawable size over window size (1 on a standard display).
+float display_scale();
+// False while the window is minimised or hidden: skip drawing then, timers still run.
+bool window_visible();
+// The display's refresh rate in Hz that frames are paced to (60 when unknown).
+int frame_rate();
+
+// Saves the frame drawn so far (before end_frame) as an RGB PNG of the drawable size,
+// creating missing parent folders.
+std::expected<void, Message> capture_frame(const std::filesystem::path& path);
+
+// Raises and focuses the top-level window titled `title` (our own or another program's);
+// false when no such window was found.
+bool raise_window(std::string_view title);
+
+// Counters of the frame in progress (reset by begin_frame), for benchmarks.
+struct FrameStats {
+    int draw_calls = 0;  // GL draw calls issued
+    int vertices = 0;    // vertices sent
+};
+FrameStats frame_stats();
+// Counters of the last finished frame.
+FrameStats last_frame_stats();
+
+}  // namespace qlm::shell
