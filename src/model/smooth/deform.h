@@ -4,8 +4,6 @@
 
 #include "model/mesh_builder.h"
 
-#include <cstring>
-#include <utility>
 
 namespace qlm::model {
 
@@ -30,9 +28,9 @@ void deform_since(MeshBuilder& builder, MeshMark mark, F&& f) {
             Vec3& position = vertices[v].position;
             const Vec3 local = rotate(inverse, position - builder.translation);
             const Vec3 moved = f(local);
-            // Bitwise so that NaN in either counts as a change, and an untouched vertex never
-            // takes the lossy trip back through the transform.
-            if (std::memcmp(&moved, &local, sizeof(Vec3)) == 0) continue;
+            // An untouched vertex never takes the lossy trip back through the transform;
+            // NaN on either side counts as a change.
+            if (moved.x == local.x && moved.y == local.y && moved.z == local.z) continue;
             position = builder.translation + rotate(builder.rotation, moved);
         }
     }

@@ -1,0 +1,89 @@
+// Chunks, the builder transform, colour conversion and the raw quad.
+#include "model/mesh_builder.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qlm::model {
+
+static_assert(sizeof(MeshVertex) == MESH_VERTEX_STRIDE);
+static_assert(offsetof(MeshVertex, position) == MESH_POSITION_OFFSET);
+static_assert(offsetof(MeshVertex, uv) == MESH_UV_OFFSET);
+static_assert(offsetof(MeshVertex, colour) == MESH_COLOUR_OFFSET);
+static_assert(offsetof(MeshVertex, normal) == MESH_NORMAL_OFFSET);
+
+void reset(MeshBuilder& builder, Quat rotation, Vec3 translation) {
+    for (auto& chunk : builder.chunks) {
+        chunk.vertices.clear();
+        chunk.indices.clear();
+        builder.spare.push_back(std::move(chunk));
+    }
+    builder.chunks.clear();
+    builder.rotation = rotation;
+    builder.translation = translation;
+}
+
+MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n) {
+    auto& chunks = builder.chunks;
+    if (!chunks.empty() && chunks.back().indices.size() + n <= MAX_CHUNK_INDICES) return chunks.back();
+    if (builder.spare.empty()) return chunks.emplace_back();
+    chunks.push_back(std::move(builder.spare.back()));
+    builder.spare.pop_back();
+    return chunks.back();
+}
+
+Vec3 transform_point(const MeshBuilder& builder, Vec3 p) {
+    return builder.translation + rotate(builder.rotation, p);
+}
+
+MeshMark mesh_mark(const MeshBuilder& builder) {
+    if (builder.chunks.empty()) return {};
+    return {builder.chunks.size() - 1, builder.chunks.back().vertices.size()};
+}
+
+std::uint8_t channel_byte(float value) {
+    float scaled = value * 255.0f;
+    if (!(scaled > 0)) return 0;  // negative or NaN
+    if (scaled >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(scaled);
+}
+
+ColourBytes to_bytes(Rgba colour) {
+    return {channel_byte(colour.r), channel_byte(colour.g), channel_byte(colour.b), channel_byte(colour.a)};
+}
+
+Rgba unpack_rgb(std::uint32_t rgb) {
+    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+}
+
+SavedFrame push_frame(MeshBuilder& builder, Vec3 offset, Quat local_rotation) {
+    SavedFrame saved{builder.rotation, builder.translation};
+    builder.translation = builder.translation + rotate(builder.rotation, offset);
+    builder.rotation = builder.rotation * local_rotation;
+    return saved;
+}
+
+void restore_frame(MeshBuilder& builder, const SavedFrame& saved) {
+    builder.rotation = saved.rotation;
+    builder.translation = saved.translation;
+}
+
+void add_quad(MeshBuilder& builder, const std::array<Vec3, 4>& p, Rgba colour) {
+    MeshChunk& chunk = chunk_for(builder, 6);
+    const ColourBytes bytes = to_bytes(colour);
+    const auto b = static_cast<std::uint16_t>(chunk.vertices.size());
+    for (const Vec3& point : p) chunk.vertices.push_back({transform_point(builder, point), {}, bytes, {}});
+    const std::uint16_t quad[6] = {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2),
+                                   b, static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)};
+    chunk.indices.insert(chunk.indices.end(), std::begin(quad), std::end(quad));
+}
+
+void caller_error(const char* what) {
+    std::fprintf(stderr, "character model: %s\n", what);
+    std::abort();
+}
+
+}  // namespace qlm::model

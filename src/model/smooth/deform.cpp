@@ -1,0 +1,15 @@
+// The mark check of deform_since; the pass itself is a template in the header.
+#include "model/smooth/deform.h"
+
+namespace qlm::model {
+
+void check_mark(const MeshBuilder& builder, MeshMark mark) {
+    if (builder.chunks.empty()) {
+        if (mark != MeshMark{}) caller_error("deform_since: mark past the mesh");
+        return;
+    }
+    if (mark.chunk >= builder.chunks.size() || mark.vertex > builder.chunks[mark.chunk].vertices.size())
+        caller_error("deform_since: mark past the mesh");
+}
+
+}  // namespace qlm::model

@@ -1,0 +1,219 @@
+// Per-vertex lighting and the section-based primitives.
+#include "model/smooth/smooth_primitives.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace qlm::model {
+
+namespace {
+
+constexpr float TAU = 2 * std::numbers::pi_v<float>;
+
+// The smooth light; the flat shading has a light of its own.
+constexpr Vec3 SMOOTH_LIGHT{-0.51f, 0.72f, 0.47f};
+
+constexpr Vec3 DOWN{0, -1, 0};
+
+// The light turned into one primitive's local frame, so a primitive rotates it once instead
+// of rotating every normal.
+struct LocalLight {
+    Vec3 direction;
+    explicit LocalLight(const MeshBuilder& builder) : direction(rotate(conjugate(builder.rotation), SMOOTH_LIGHT)) {}
+
+    ColourBytes shade(Vec3 local_normal, Rgba c) const {
+        const float d = dot(normalize(local_normal), direction);
+        const float a = std::clamp((d + 0.04f) * 5, 0.0f, 1.0f);
+        const float h = std::clamp((d - 0.57f) * 3, 0.0f, 1.0f);
+        const float red = (0.64f + 0.34f * a + 0.10f * h) * c.r + 0.014f;
+        const float green = (0.69f + 0.29f * a + 0.09f * h) * c.g + 0.012f;
+        const float blue = (0.84f + 0.14f * a + 0.06f * h) * c.b + 0.044f - 0.03f * a;
+        return {channel_byte(std::min(red, 1.0f)), channel_byte(std::min(green, 1.0f)),
+                channel_byte(std::min(blue, 1.0f)), 255};
+    }
+};
+
+// The chunk for one whole primitive; its vertices must stay addressable by u16 indices.
+MeshChunk& primitive_chunk(MeshBuilder& builder, std::size_t indices, std::size_t vertices) {
+    MeshChunk& chunk = chunk_for(builder, indices);
+    if (chunk.vertices.size() + vertices > 65536) caller_error("primitive too large for 16-bit indices");
+    return chunk;
+}
+
+// Triangles joining `columns` columns of `sections` vertices each, emitted from `base` on,
+// column by column; the last column joins the first.
+void join_sections(MeshChunk& chunk, std::size_t base, std::size_t columns, std::size_t sections) {
+    if (sections < 2) return;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const std::size_t next = (i + 1) % columns;
+        for (std::size_t k = 1; k < sections; ++k) {
+            const auto at = [&](std::size_t column, std::size_t section) {
+                return static_cast<std::uint16_t>(base + column * sections + section);
+            };
+            const std::uint16_t quad[6] = {at(i, k - 1), at(next, k - 1), at(next, k),
+                                           at(i, k - 1), at(next, k),     at(i, k)};
+            chunk.indices.insert(chunk.indices.end(), std::begin(quad), std::end(quad));
+        }
+    }
+}
+
+void push_vertex(MeshChunk& chunk, const MeshBuilder& builder, Vec3 local, ColourBytes colour) {
+    chunk.vertices.push_back({transform_point(builder, local), {}, colour, {}});
+}
+
+}  // namespace
+
+ColourBytes smooth_shade(const MeshBuilder& builder, Vec3 local_normal, std::uint32_t rgb) {
+    return LocalLight(builder).shade(local_normal, unpack_rgb(rgb));
+}
+
+void add_ellipsoid(MeshBuilder& builder, Vec3 centre, Vec3 radii, std::uint32_t rgb) {
+    constexpr std::size_t COLUMNS = 12, SECTIONS = 9;
+    MeshChunk& chunk = primitive_chunk(builder, ELLIPSOID_INDICES, COLUMNS * SECTIONS);
+    const std::size_t base = chunk.vertices.size();
+    const LocalLight light(builder);
+    const Rgba colour = unpack_rgb(rgb);
+    std::array<float, SECTIONS> sin_phi, cos_phi;
+    for (std::size_t k = 0; k < SECTIONS; ++k) {
+        const float phi = -std::numbers::pi_v<float> / 2 + static_cast<float>(k) * std::numbers::pi_v<float> / 8;
+        sin_phi[k] = std::sin(phi);
+        cos_phi[k] = std::cos(phi);
+    }
+    for (std::size_t i = 0; i < COLUMNS; ++i) {
+        const float theta = static_cast<float>(i) * TAU / COLUMNS;
+        const float ct = std::cos(theta), st = std::sin(theta);
+        for (std::size_t k = 0; k < SECTIONS; ++k) {
+            const Vec3 p{radii.x * cos_phi[k] * ct, radii.y * sin_phi[k], radii.z * cos_phi[k] * st};
+            const Vec3 n{cos_phi[k] * ct / radii.x, sin_phi[k] / radii.y, cos_phi[k] * st / radii.z};
+            push_vertex(chunk, builder, centre + p, light.shade(n, colour));
+        }
+    }
+    join_sections(chunk, base, COLUMNS, SECTIONS);
+}
+
+void add_capsule(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, std::uint32_t rgb) {
+    constexpr std::size_t COLUMNS = 12, SECTIONS = 6;
+    MeshChunk& chunk = primitive_chunk(builder, CAPSULE_INDICES, COLUMNS * SECTIONS);
+    const std::size_t base = chunk.vertices.size();
+    const LocalLight light(builder);
+    const Rgba colour = unpack_rgb(rgb);
+    const Vec3 d = normalize(p1 - p0);
+    const Quat turn = shortest_arc(DOWN, d);
+    // fmin skips a NaN radius, and a NaN minimum falls back to the length.
+    const float c = 0.38f * std::fmin(std::fmin(r0, r1), length(p1 - p0));
+    struct Section {
+        Vec3 centre;
+        float radius;
+        float tilt;
+    };
+    const std::array<Section, SECTIONS> sections = {{
+        {p0 - c * d, 0, -1},
+        {p0 - 0.68f * c * d, 0.82f * r0, -0.6f},
+        {p0, r0, 0},
+        {p1, r1, 0},
+        {p1 + 0.68f * c * d, 0.82f * r1, 0.6f},
+        {p1 + c * d, 0, 1},
+    }};
+    for (std::size_t i = 0; i < COLUMNS; ++i) {
+        const float theta = static_cast<float>(i) * TAU / COLUMNS;
+        const Vec3 u = rotate(turn, {std::sin(theta), 0, -std::cos(theta)});
+        for (const Section& s : sections)
+            push_vertex(chunk, builder, s.centre + s.radius * u, light.shade(u + s.tilt * d, colour));
+    }
+    join_sections(chunk, base, COLUMNS, SECTIONS);
+}
+
+void add_lobe(MeshBuilder& builder, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 a, Vec3 b, std::uint32_t rgb) {
+    constexpr std::size_t COLUMNS = 10, SECTIONS = 8;
+    constexpr std::array<float, SECTIONS> RHO = {0.02f, 0.73f, 1.0f, 0.99f, 0.83f, 0.61f, 0.34f, 0.0f};
+    MeshChunk& chunk = primitive_chunk(builder, LOBE_INDICES, COLUMNS * SECTIONS);
+    const std::size_t base = chunk.vertices.size();
+    const LocalLight light(builder);
+    const Rgba colour = unpack_rgb(rgb);
+    std::array<Vec3, SECTIONS> centres;
+    centres[0] = p0;
+    for (std::size_t k = 1; k < SECTIONS; ++k) {
+        const float t = static_cast<float>(k) / 7;
+        const Vec3 ca = p0 + t * (p1 - p0);
+        const Vec3 cb = p1 + t * (p2 - p1);
+        centres[k] = ca + t * (cb - ca);
+    }
+    const Vec3 unit_a = normalize(a), unit_b = normalize(b);
+    for (std::size_t i = 0; i < COLUMNS; ++i) {
+        const float theta = static_cast<float>(i) * TAU / COLUMNS;
+        const float s = std::sin(theta), c = std::cos(theta);
+        const Vec3 offset = s * a + c * b;
+        const ColourBytes shade = light.shade(s * unit_a + c * unit_b, colour);
+        for (std::size_t k = 0; k < SECTIONS; ++k) push_vertex(chunk, builder, centres[k] + RHO[k] * offset, shade);
+    }
+    join_sections(chunk, base, COLUMNS, SECTIONS);
+}
+
+void add_lathe(MeshBuilder& builder, Vec3 base_point, std::span<const LatheSection> sections, int segments,
+               std::uint32_t rgb) {
+    if (sections.empty()) caller_error("add_lathe needs at least one section");
+    if (segments <= 0) return;
+    const std::size_t n = sections.size();
+    const auto columns = static_cast<std::size_t>(segments);
+    MeshChunk& chunk = primitive_chunk(builder, columns * (n - 1) * 6, columns * n);
+    const std::size_t base = chunk.vertices.size();
+    const LocalLight light(builder);
+    const Rgba colour = unpack_rgb(rgb);
+    for (std::size_t i = 0; i < columns; ++i) {
+        const float theta = static_cast<float>(i) * TAU / static_cast<float>(segments);
+        const float s = std::sin(theta), c = std::cos(theta);
+        for (std::size_t k = 0; k < n; ++k) {
+            const LatheSection& ring = sections[k];
+            const LatheSection& up = sections[std::min(k + 1, n - 1)];
+            const LatheSection& down = sections[k == 0 ? 0 : k - 1];
+            const float dh = up.h - down.h, drx = up.rx - down.rx, drz = up.rz - down.rz, ddz = up.dz - down.dz;
+            const Vec3 normal{s * dh, -s * s * drx - c * (c * drz + ddz), c * dh};
+            push_vertex(chunk, builder, base_point + Vec3{ring.rx * s, ring.h, ring.rz * c + ring.dz},
+                        light.shade(normal, colour));
+        }
+    }
+    join_sections(chunk, base, columns, n);
+}
+
+void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const ProfilePoint> profile,
+                       std::span<const ColourBand> bands) {
+    std::size_t start = 0;
+    for (const ColourBand& band : bands) {
+        if (band.last >= profile.size() || band.last < start) caller_error("add_segment_lathe: band out of order");
+        start = band.last;
+    }
+    const float len = length(p1 - p0);
+    if (!(len >= 1e-6f)) return;
+    LocalFrame frame(builder, p0, shortest_arc(DOWN, (1 / len) * (p1 - p0)));
+    constexpr std::size_t COLUMNS = 16;
+    const LocalLight light(builder);
+    start = 0;
+    for (const ColourBand& band : bands) {
+        const std::size_t first = start, last = band.last;
+        start = band.last;
+        const std::size_t sections = last - first + 1;
+        MeshChunk& chunk = primitive_chunk(builder, (sections - 1) * 96, COLUMNS * sections);
+        const std::size_t base = chunk.vertices.size();
+        const Rgba colour = unpack_rgb(band.rgb);
+        for (std::size_t i = 0; i < COLUMNS; ++i) {
+            const float theta = static_cast<float>(i) * TAU / COLUMNS;
+            const float c = std::cos(theta), s = std::sin(theta);
+            for (std::size_t j = first; j <= last; ++j) {
+                // Slope from the neighbours inside this band only, so a band edge keeps its
+                // own shading on each side of a shared section.
+                const std::size_t lo = j == first ? first : j - 1;
+                const std::size_t hi = std::min(j + 1, last);
+                const float da = (profile[hi].t - profile[lo].t) * len;
+                const float dr = profile[hi].r - profile[lo].r;
+                const ProfilePoint& point = profile[j];
+                push_vertex(chunk, builder, {point.r * c, -point.t * len, point.r * s},
+                            light.shade({da * c, dr, da * s}, colour));
+            }
+        }
+        join_sections(chunk, base, COLUMNS, sections);
+    }
+}
+
+}  // namespace qlm::model
