@@ -123,7 +123,7 @@ void build_lid_line(MeshBuilder& builder, const EyeShape& eye) {
     }
     // The flick leaves the lid line near the outer corner and sweeps out and up to a point.
     float s = eye.side;
-    float root_e = (0.12504f / 1.0f - 0.084f) / 0.054f;
+    float root_e = (0.12504f - 0.084f) / 0.054f;
     float root_y = eye.y_up(std::min(root_e, 1.0f));
     float x0 = s * 0.12504f, x1 = s * 0.15042f;
     float lift = 0.0044f;
