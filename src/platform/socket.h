@@ -1,0 +1,74 @@
+// Loopback TCP for the sign-in callback: a listener on 127.0.0.1 with a port the system
+// picks, polled without waiting, and connections read and written in waiting mode with
+// time-outs. Every descriptor is close-on-exec, and writes never raise SIGPIPE.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+namespace qlm::platform {
+
+// One accepted connection, closed when dropped.
+class Connection {
+public:
+    explicit Connection(int fd) : fd_(fd) {}
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    // Limits each later read (and write) to wait at most this long; at least 1 ms.
+    std::error_code set_read_timeout(std::chrono::milliseconds limit);
+    std::error_code set_write_timeout(std::chrono::milliseconds limit);
+
+    // Up to out.size() bytes; 0 at the end of input; an error on time-out or failure.
+    std::expected<std::size_t, std::error_code> read_some(std::span<char> out);
+
+    // Writes all of `bytes`; false on any failure (the peer went away, time-out).
+    bool write_all(std::string_view bytes);
+
+    // Closes now; later calls fail.
+    void close();
+
+private:
+    int fd_;
+};
+
+// A TCP listener bound to 127.0.0.1, closed when dropped.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int fd) : fd_(fd) {}
+    LoopbackListener(LoopbackListener&& other) noexcept;
+    LoopbackListener& operator=(LoopbackListener&& other) noexcept;
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    ~LoopbackListener();
+
+    // Binds 127.0.0.1 on `port` (0: the system chooses) and starts listening.
+    static std::expected<LoopbackListener, std::error_code> bind(std::uint16_t port = 0);
+
+    // Makes accept_pending return at once when nothing is waiting.
+    std::error_code set_non_blocking();
+
+    // The local port the listener is bound to.
+    std::expected<std::uint16_t, std::error_code> port() const;
+
+    // A waiting connection (in waiting mode), nothing when none is pending, or an error.
+    // Errors the network passes up for an aborted peer count as none pending.
+    std::expected<std::optional<Connection>, std::error_code> accept_pending();
+
+    // Stops listening; connections already accepted stay open.
+    void close();
+
+private:
+    int fd_;
+};
+
+}  // namespace qlm::platform
