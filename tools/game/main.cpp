@@ -1,0 +1,69 @@
+// Stand-in for the game: started by the launcher with "--multiplayer" and "--ticket-stdin"
+// and the session as one line on standard input. It records what it was given in the file
+// named by QLM_GAME_RECORD (JSON), so tests can check the hand-over. The ticket itself is
+// never printed or recorded: the record keeps the SHA-256 of the line it received.
+#include "codec/json.h"
+#include "crypto/sha256.h"
+#include "platform/standard_input.h"
+#include "updates/ticket_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool expected_args = args.size() == 2 && args[0] == "--multiplayer" && args[1] == "--ticket-stdin";
+
+    std::string verdict = "accepted";
+    std::string username;
+    std::string line_digest;
+    if (!expected_args) {
+        verdict = "refused: arguments";
+    } else if (auto line = qlm::platform::read_standard_input_line(qlm::updates::MAX_TICKET_LINE_BYTES); !line) {
+        verdict = "refused: no input";
+    } else {
+        line_digest = qlm::crypto::to_hex(qlm::crypto::sha256(*line));
+        auto ticket = qlm::updates::parse_ticket_line(*line);
+        if (!ticket)
+            verdict = "refused: not a ticket line";
+        else if (!qlm::is_acceptable(*ticket))
+            verdict = "refused: ticket rules";
+        else
+            username = ticket->username;
+    }
+
+    std::string record = "{\"arguments\":[";
+    for (std::size_t i = 0; i < args.size(); ++i) record += (i ? "," : "") + json_string(args[i]);
+    record += "],\"verdict\":" + json_string(verdict) + ",\"username\":" + json_string(username) +
+              ",\"line_sha256\":" + json_string(line_digest) + "}\n";
+
+    if (const char* path = std::getenv("QLM_GAME_RECORD"); path && *path) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << record;
+    }
+    std::printf("Quellmoor (stand-in): %s%s%s\n", verdict.c_str(), username.empty() ? "" : " as ", username.c_str());
+    return verdict == "accepted" ? 0 : 1;
+}
