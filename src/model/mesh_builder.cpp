@@ -15,10 +15,12 @@ static_assert(offsetof(MeshVertex, colour) == MESH_COLOUR_OFFSET);
 static_assert(offsetof(MeshVertex, normal) == MESH_NORMAL_OFFSET);
 
 void reset(MeshBuilder& builder, Quat rotation, Vec3 translation) {
-    for (auto& chunk : builder.chunks) {
-        chunk.vertices.clear();
-        chunk.indices.clear();
-        builder.spare.push_back(std::move(chunk));
+    // Last in, first out: the spare list hands the chunks back in their old order, so each
+    // position gets the storage that was already grown to its size.
+    for (auto chunk = builder.chunks.rbegin(); chunk != builder.chunks.rend(); ++chunk) {
+        chunk->vertices.clear();
+        chunk->indices.clear();
+        builder.spare.push_back(std::move(*chunk));
     }
     builder.chunks.clear();
     builder.rotation = rotation;
