@@ -1,0 +1,198 @@
+#include "pipeline_fixture.h"
+#include "platform/shell_notify.h"
+#include "updates/self_update.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace qlm::updates {
+namespace {
+
+using namespace pipeline_test;
+
+// The player's folder holds an old launcher; the install folder holds the new one and the
+// manifest that vouches for the old one (launcher build 15), so the old file is recognised.
+class SelfUpdate : public IsolatedInstall {
+protected:
+    void SetUp() override {
+        IsolatedInstall::SetUp();
+        fs::create_directories(player());
+        write_file(root.path() / "old.bin", old_bytes, true);
+        write_file(root.path() / "new.bin", new_bytes, true);
+        write_file(root.path() / "game.bin", "game");
+        write_file(install / "3.json", signed_envelope(root.path() / "game.bin", root.path() / "old.bin", 3, 15));
+        write_file(install / (launcher.sha256 + ".exe"), new_bytes, true);
+        setenv("QLM_LAUNCHER_PATH", (player() / "Brindle Launcher.exe").c_str(), 1);
+        platform::set_shell_observer([this](const platform::ShellNotification& n) { notes.push_back(n); });
+    }
+    void TearDown() override {
+        platform::set_shell_observer({});
+        IsolatedInstall::TearDown();
+    }
+    fs::path player() const { return root.path() / "player"; }
+    std::vector<std::string> entries(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string old_bytes = "#!/bin/sh\necho old launcher\n";
+    std::string new_bytes = "#!/bin/sh\necho new launcher\n";
+    Artifact launcher = artifact_of(new_bytes);
+    std::vector<platform::ShellNotification> notes;
+};
+
+TEST_F(SelfUpdate, EarlierNameIsRenamedAndReplaced) {
+    write_file(player() / "Brindle Launcher.exe", old_bytes, true);
+    auto result = install_launcher_copy(install, launcher);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, player() / "Quellmoor Launcher.exe");
+    EXPECT_EQ(read_file(*result), new_bytes);
+    EXPECT_EQ(entries(player()), std::vector<std::string>{"Quellmoor Launcher.exe"});
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].change, platform::ShellChange::Renamed);
+    EXPECT_EQ(notes[0].path, player() / "Brindle Launcher.exe");
+    EXPECT_EQ(notes[0].new_path, player() / "Quellmoor Launcher.exe");
+    EXPECT_EQ(notes[1].change, platform::ShellChange::Updated);
+    EXPECT_EQ(notes[1].path, player() / "Quellmoor Launcher.exe");
+}
+
+TEST_F(SelfUpdate, BothNamesPresentReplacesTheCurrentOneOnly) {
+    write_file(player() / "Brindle Launcher.exe", "something else");
+    write_file(player() / "Quellmoor Launcher.exe", old_bytes, true);
+    auto result = install_launcher_copy(install, launcher);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read_file(player() / "Quellmoor Launcher.exe"), new_bytes);
+    EXPECT_EQ(read_file(player() / "Brindle Launcher.exe"), "something else");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].change, platform::ShellChange::Updated);
+}
+
+TEST_F(SelfUpdate, UnrecognisedFileIsLeftAlone) {
+    write_file(player() / "Quellmoor Launcher.exe", "a launcher nobody signed", true);
+    auto result = install_launcher_copy(install, launcher);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
+    EXPECT_EQ(read_file(player() / "Quellmoor Launcher.exe"), "a launcher nobody signed");
+    EXPECT_EQ(entries(player()), std::vector<std::string>{"Quellmoor Launcher.exe"});
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(SelfUpdate, SymbolicLinkIsNeverTouched) {
+    write_file(root.path() / "elsewhere.exe", old_bytes, true);
+    fs::create_symlink(root.path() / "elsewhere.exe", player() / "Quellmoor Launcher.exe");
+    EXPECT_FALSE(install_launcher_copy(install, launcher));
+    EXPECT_TRUE(fs::is_symlink(player() / "Quellmoor Launcher.exe"));
+    EXPECT_EQ(read_file(root.path() / "elsewhere.exe"), old_bytes);
+}
+
+TEST_F(SelfUpdate, FileThatAlreadyMatchesIsNotRewritten) {
+    write_file(player() / "Quellmoor Launcher.exe", new_bytes, true);
+    // Recognised through a manifest naming the new build too.
+    write_file(install / "4.json", signed_envelope(root.path() / "game.bin", root.path() / "new.bin", 4, 16));
+    auto before = fs::last_write_time(player() / "Quellmoor Launcher.exe");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto result = install_launcher_copy(install, launcher);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(fs::last_write_time(player() / "Quellmoor Launcher.exe"), before);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(SelfUpdate, RelativeOrForeignHintGivesNoFolderButTheWorkingDirectoryIsTried) {
+    write_file(player() / "Brindle Launcher.exe", old_bytes, true);
+    write_file(work() / "Quellmoor Launcher.exe", old_bytes, true);
+    for (const char* hint : {"player/Brindle Launcher.exe", "/somewhere/Other Launcher.exe"}) {
+        setenv("QLM_LAUNCHER_PATH", hint, 1);
+        auto result = install_launcher_copy(install, launcher);
+        ASSERT_TRUE(result) << hint;
+        EXPECT_EQ(*result, work() / "Quellmoor Launcher.exe") << hint;
+        EXPECT_EQ(read_file(player() / "Brindle Launcher.exe"), old_bytes) << hint;
+        write_file(work() / "Quellmoor Launcher.exe", old_bytes, true);
+    }
+}
+
+TEST_F(SelfUpdate, UnreadableInstalledCopyAsksForPermissions) {
+    fs::remove(install / (launcher.sha256 + ".exe"));
+    write_file(player() / "Brindle Launcher.exe", old_bytes, true);
+    auto result = install_launcher_copy(install, launcher);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Check permissions and free space.");
+}
+
+TEST_F(SelfUpdate, TargetThatCannotBeReplacedGivesUpAfterFiftyAttempts) {
+    // A folder under the target name makes every rename onto it fail, like a locked file.
+    fs::path target = player() / "Quellmoor Launcher.exe";
+    fs::create_directories(target / "busy");
+    fs::path temporary = player() / ".quellmoor-launcher-test.tmp";
+    auto file = platform::File::create_new(temporary, 0755);
+    ASSERT_TRUE(file);
+    auto start = std::chrono::steady_clock::now();
+    auto result = replace_launcher_file(target, new_bytes, launcher, temporary, std::move(*file), target);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(SelfUpdate, WrongBytesNeverReachTheTarget) {
+    fs::path target = player() / "Quellmoor Launcher.exe";
+    write_file(target, old_bytes, true);
+    fs::path temporary = player() / ".quellmoor-launcher-test.tmp";
+    auto file = platform::File::create_new(temporary, 0755);
+    ASSERT_TRUE(file);
+    auto result = replace_launcher_file(target, "tampered", launcher, temporary, std::move(*file), target);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Release verification failed.");
+    EXPECT_EQ(read_file(target), old_bytes);
+}
+
+class HandOff : public IsolatedInstall {
+protected:
+    // A launcher build `launcher_build` installed as a script that leaves a marker file.
+    fs::path install_launcher(std::uint64_t launcher_build) {
+        std::string script = "#!/bin/sh\necho \"$#\" > '" + (root.path() / "started").string() + "'\n";
+        write_file(root.path() / "launcher.bin", script, true);
+        write_file(root.path() / "game.bin", "game");
+        write_file(install / "5.json", signed_envelope(root.path() / "game.bin", root.path() / "launcher.bin", 5, launcher_build));
+        fs::path path = install / (sha256_hex(script) + ".exe");
+        write_file(path, script, true);
+        return path;
+    }
+    bool started() {
+        for (int i = 0; i < 100 && !fs::exists(root.path() / "started"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return fs::exists(root.path() / "started");
+    }
+};
+
+TEST_F(HandOff, NewerInstalledBuildIsStartedWithoutArguments) {
+    install_launcher(LAUNCHER_BUILD + 1);
+    EXPECT_TRUE(hand_off_to_installed_launcher());
+    ASSERT_TRUE(started());
+    EXPECT_EQ(read_file(root.path() / "started"), "0\n");
+}
+
+TEST_F(HandOff, SameBuildOrDamagedCopyOrNoFolderRunsItself) {
+    install_launcher(LAUNCHER_BUILD);
+    EXPECT_FALSE(hand_off_to_installed_launcher());
+
+    fs::path copy = install_launcher(LAUNCHER_BUILD + 1);
+    write_file(copy, "#!/bin/sh\necho damaged\n", true);
+    EXPECT_FALSE(hand_off_to_installed_launcher());
+
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("LOCALAPPDATA", "", 1);
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "relative", 1);
+    EXPECT_FALSE(hand_off_to_installed_launcher());
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_FALSE(fs::exists(root.path() / "started"));
+}
+
+}  // namespace
+}  // namespace qlm::updates
