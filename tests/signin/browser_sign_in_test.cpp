@@ -1,0 +1,240 @@
+// Whole sign-in attempts on real sockets: xdg-open starts a scripted browser, the test
+// plays the browser's callback (and everything else that might connect) on raw sockets,
+// and a loopback service answers the exchange.
+#include "signin/browser_sign_in.h"
+
+#include "signin/callback_request.h"
+#include "signin/service_calls.h"
+#include "sign_in_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+namespace qlm::signin {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+const std::string TICKET = "ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789";
+const std::string CODE(64, '5');
+
+struct Attempt {
+    std::string url;
+    std::uint16_t port = 0;
+    std::string state;
+    std::string challenge;
+};
+
+Attempt attempt_of(const std::string& url) {
+    Attempt a{url};
+    a.port = static_cast<std::uint16_t>(std::stoi(query_value(url, "port")));
+    a.state = query_value(url, "state");
+    a.challenge = query_value(url, "code_challenge");
+    return a;
+}
+
+std::string callback(const Attempt& a, const std::string& code = CODE, std::string host = {}) {
+    if (host.empty()) host = "Host: 127.0.0.1:" + std::to_string(a.port) + "\r\n";
+    return "GET /callback?code=" + code + "&state=" + a.state + " HTTP/1.1\r\n" + host + "User-Agent: t\r\n\r\n";
+}
+
+SignInOptions options_for(const ScriptedService& service, std::chrono::milliseconds limit = 60s) {
+    SignInOptions options;
+    options.account_url = "http://127.0.0.1:9/account";
+    options.game_server_url = service.base(false);
+    options.time_limit = limit;
+    return options;
+}
+
+class BrowserSignIn : public ::testing::Test {
+protected:
+    ScriptedBrowser browser;
+    ScriptedService service{false};
+};
+
+TEST_F(BrowserSignIn, RefusesWhatIsNotThisAttemptsCallbackAndKeepsWaiting) {
+    service.answer({200, R"({"username":"Merlin","ticket":")" + TICKET + R"("})"});
+    SignInRun run(net::make_test_client(), options_for(service));
+    auto a = attempt_of(browser.wait_for_url());
+    ASSERT_NE(a.port, 0) << a.url;
+
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(a.port) + "\r\n";
+    const std::string refused[] = {
+        "GET /favicon.ico HTTP/1.1\r\n" + host + "\r\n",
+        "GET /callback?code=" + CODE + "&state=" + std::string(64, '0') + " HTTP/1.1\r\n" + host + "\r\n",
+        callback(a, CODE, "Host: localhost:" + std::to_string(a.port) + "\r\n"),
+        callback(a, CODE, host + host),
+        callback(a, CODE, "Accept: */*\r\n"),
+        callback(a, CODE.substr(1)),
+        callback(a, CODE + "5"),
+        callback(a, CODE.substr(1) + "x"),
+        "GET /callback?code=" + CODE + "&state=" + a.state + " HTTP/1.0\r\n" + host + "\r\n",
+        std::string(9000, 'G'),
+    };
+    for (const auto& bytes : refused) {
+        EXPECT_EQ(exchange_raw(a.port, bytes), invalid_request_answer()) << bytes.substr(0, 80);
+    }
+    EXPECT_TRUE(service.seen().empty());
+
+    auto answer = exchange_raw(a.port, callback(a, CODE, "HOST:   127.0.0.1:" + std::to_string(a.port) + "   \r\n"));
+    EXPECT_EQ(answer, signed_in_answer());
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(*result) << result->error();
+    EXPECT_EQ(**result, (GameTicket{"Merlin", TICKET}));
+
+    // The exchange carried the code and a verifier whose challenge went to the browser.
+    auto seen = service.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    auto body_verifier = seen[0].body.substr(seen[0].body.find("\"verifier\":\"") + 12, 64);
+    EXPECT_EQ(seen[0].body, exchange_request_body(CODE, a.port, body_verifier));
+    EXPECT_EQ(code_challenge(body_verifier), a.challenge);
+    EXPECT_NE(body_verifier, a.state);
+    EXPECT_EQ(a.url.find(body_verifier), std::string::npos);
+
+    // The listener is closed once a valid callback arrived.
+    EXPECT_EQ(connect_loopback(a.port), -1);
+}
+
+TEST_F(BrowserSignIn, PageAddressCarriesPortStateAndChallengeOnly) {
+    SignInOptions options = options_for(service, 300ms);
+    options.account_url = "https://accounts.example/account";
+    SignInRun run(net::make_test_client(), options, /*register_account=*/true);
+    auto url = browser.wait_for_url();
+    auto a = attempt_of(url);
+    EXPECT_EQ(url, sign_in_page_address("https://accounts.example/account", true, a.port, a.state, a.challenge));
+    EXPECT_TRUE(url.starts_with("https://accounts.example/account/register?port="));
+    EXPECT_EQ(a.state.size(), 64u);
+    EXPECT_EQ(a.state.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(a.challenge.size(), 43u);
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), SIGN_IN_TIMED_OUT);
+}
+
+TEST_F(BrowserSignIn, SilentAndTricklingClientsDoNotHoldTheAttempt) {
+    service.answer({200, R"({"username":"Merlin","ticket":")" + TICKET + R"("})"});
+    SignInRun run(net::make_test_client(), options_for(service));
+    auto a = attempt_of(browser.wait_for_url());
+    int silent = connect_loopback(a.port);
+    ASSERT_GE(silent, 0);
+    // A head that never ends: the 2-second budget holds for the whole connection.
+    std::thread trickle([&] {
+        int fd = connect_loopback(a.port);
+        for (int i = 0; i < 40 && fd >= 0; ++i) {
+            if (::send(fd, "X", 1, MSG_NOSIGNAL) < 0) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        ::close(fd);
+    });
+    EXPECT_EQ(read_to_end(silent), invalid_request_answer());
+    ::close(silent);
+    trickle.join();
+    EXPECT_EQ(exchange_raw(a.port, callback(a)), signed_in_answer());
+    auto result = run.result();
+    ASSERT_TRUE(result && *result);
+}
+
+TEST_F(BrowserSignIn, CancelActsAtTheNextRound) {
+    SignInRun run(net::make_test_client(), options_for(service));
+    auto a = attempt_of(browser.wait_for_url());
+    int silent = connect_loopback(a.port);
+    std::this_thread::sleep_for(200ms);  // the attempt is now reading this connection
+    run.cancel();
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error(), SIGN_IN_CANCELLED);
+    EXPECT_EQ(read_to_end(silent), invalid_request_answer());
+    ::close(silent);
+    EXPECT_EQ(connect_loopback(a.port), -1);
+}
+
+TEST_F(BrowserSignIn, GoneCancelSenderDoesNotCancel) {
+    SignInRun run(net::make_test_client(), options_for(service, 400ms));
+    run.drop_cancel_sender();
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), SIGN_IN_TIMED_OUT);
+}
+
+TEST_F(BrowserSignIn, FailedExchangeStillAnswersTheBrowser) {
+    service.answer({401, ""});
+    SignInRun run(net::make_test_client(), options_for(service));
+    auto a = attempt_of(browser.wait_for_url());
+    EXPECT_EQ(exchange_raw(a.port, callback(a)), sign_in_failed_answer());
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), SIGN_IN_EXPIRED);
+}
+
+TEST_F(BrowserSignIn, ExchangeWithoutServiceFails) {
+    SignInOptions options = options_for(service);
+    options.game_server_url = "http://127.0.0.1:1";
+    SignInRun run(net::make_test_client(), options);
+    auto a = attempt_of(browser.wait_for_url());
+    EXPECT_EQ(exchange_raw(a.port, callback(a)), sign_in_failed_answer());
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), CANNOT_REACH_SIGN_IN_SERVICE);
+}
+
+TEST(BrowserSignInOpening, BrowserThatFailsEndsTheAttempt) {
+    ScriptedBrowser failing(3);
+    ScriptedService service(false);
+    SignInRun run(net::make_test_client(), options_for(service));
+    auto result = run.result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), COULD_NOT_OPEN_BROWSER);
+}
+
+TEST(BrowserSignInOpening, OpenerThatCannotStartEndsTheAttempt) {
+    ScriptedBrowser browser;
+    ScriptedService service(false);
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    auto client = net::make_test_client();
+    auto [sender, receiver] = make_channel<CancelRequest>();
+    auto result = browser_sign_in(client, false, true, receiver, options_for(service, 5s));
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), COULD_NOT_OPEN_BROWSER);
+}
+
+// Children of this process that have exited but were never waited for.
+int zombie_children() {
+    int zombies = 0;
+    auto self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        auto stat = read_text(entry.path() / "stat");
+        auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent == self && state == "Z") ++zombies;
+    }
+    return zombies;
+}
+
+TEST(BrowserSignInOpening, OpenerIsReaped) {
+    ScriptedBrowser browser;
+    ScriptedService service(false);
+    for (int i = 0; i < 3; ++i) {
+        SignInRun run(net::make_test_client(), options_for(service, 300ms));
+        ASSERT_FALSE(browser.wait_for_url().empty());
+        ASSERT_TRUE(run.result());
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(zombie_children(), 0);
+}
+
+TEST(CodeChallenge, Rfc7636Example) {
+    // RFC 7636 appendix B uses a base64url verifier; the rule is the same for ours.
+    EXPECT_EQ(code_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+}  // namespace
+}  // namespace qlm::signin
