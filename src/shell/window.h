@@ -72,6 +72,8 @@ bool window_visible();
 // The display's refresh rate in Hz that frames are paced to (60 when unknown).
 int frame_rate();
 
+// The frame drawn so far (before end_frame), resolved, rows top to bottom, alpha 255.
+std::expected<Image, Message> read_frame();
 // Saves the frame drawn so far (before end_frame) as an RGB PNG of the drawable size,
 // creating missing parent folders.
 std::expected<void, Message> capture_frame(const std::filesystem::path& path);

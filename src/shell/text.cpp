@@ -1,0 +1,307 @@
+// TrueType text with FreeType. Glyphs are rasterised once per (font, device pixel size)
+// into shared atlas pages; every page keeps a white block so shapes drawn between words
+// stay in the same batch as the text.
+#include "common/embed.h"
+#include "shell/context.h"
+#include "shell/text.h"
+#include "shell/window.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+QLM_EMBEDDED_DECLARE(builtin_font);
+
+namespace qlm::shell {
+
+namespace {
+
+constexpr int PAGE_SIZE = 1024;
+// Rasters above this are drawn scaled up; a glyph must always fit on a page.
+constexpr int MAX_RASTER = 256;
+
+struct Glyph {
+    float advance = 0;  // in raster pixels
+    int left = 0, top = 0, width = 0, height = 0;
+    bool rasterised = false;
+    const TextureObject* page = nullptr;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+struct GlyphCache {
+    std::unordered_map<char32_t, Glyph> glyphs;
+    float ascender = 0, descender = 0;  // raster pixels, descender negative
+    std::uint64_t generation = 0;
+};
+
+struct AtlasPage {
+    Texture texture;
+    int x = 0, y = 0, shelf = 0;
+};
+
+std::vector<std::unique_ptr<AtlasPage>> pages;
+
+FT_Library library() {
+    // Lives as long as the process: fonts may outlive any window.
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) l = nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+AtlasPage* add_page() {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(PAGE_SIZE) * PAGE_SIZE * 4, 0);
+    // The white block: texels (1..2, 1..2), sampled in its middle so filtering stays white.
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 2; ++x) std::fill_n(&pixels[(static_cast<std::size_t>(y) * PAGE_SIZE + x) * 4], 4, 255);
+    auto texture = load_texture_rgba(PAGE_SIZE, PAGE_SIZE, pixels);
+    if (!texture) return nullptr;
+    auto page = std::make_unique<AtlasPage>();
+    page->texture = std::move(*texture);
+    TextureObject* object = ShellAccess::of(page->texture);
+    object->has_white = true;
+    object->white_uv = {2.0f / PAGE_SIZE, 2.0f / PAGE_SIZE};
+    page->x = 4;
+    page->y = 1;
+    page->shelf = 3;
+    pages.push_back(std::move(page));
+    return pages.back().get();
+}
+
+// Room for a w x h glyph with a clear texel around it, so filtering never bleeds.
+AtlasPage* place(int w, int h, int& x, int& y) {
+    int pw = w + 1, ph = h + 1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        AtlasPage* page = pages.empty() ? add_page() : pages.back().get();
+        if (!page) return nullptr;
+        if (page->x + pw > PAGE_SIZE) {
+            page->y += page->shelf;
+            page->x = 1;
+            page->shelf = 0;
+        }
+        if (page->y + ph <= PAGE_SIZE) {
+            x = page->x;
+            y = page->y;
+            page->x += pw;
+            page->shelf = std::max(page->shelf, ph);
+            return page;
+        }
+        if (!add_page()) return nullptr;
+    }
+    return nullptr;
+}
+
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        unsigned char c = byte(i + static_cast<std::size_t>(k));
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += static_cast<std::size_t>(length);
+    return cp;
+}
+
+}  // namespace
+
+struct FontObject {
+    std::vector<unsigned char> bytes;  // FreeType reads from here for the face's lifetime
+    FT_Face face = nullptr;
+    std::map<int, GlyphCache> caches;
+
+    ~FontObject() {
+        if (face) FT_Done_Face(face);
+    }
+
+    GlyphCache& cache(int raster) {
+        GlyphCache& c = caches[raster];
+        if (c.generation != context_generation()) {
+            // A new window means new atlas pages: keep metrics, forget rasters.
+            for (auto& [cp, glyph] : c.glyphs) glyph.rasterised = false;
+            c.generation = context_generation();
+        }
+        if (c.ascender == 0 && c.descender == 0) {
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(raster));
+            c.ascender = static_cast<float>(face->size->metrics.ascender) / 64.0f;
+            c.descender = static_cast<float>(face->size->metrics.descender) / 64.0f;
+        }
+        return c;
+    }
+
+    const Glyph& glyph(GlyphCache& c, int raster, char32_t cp, bool need_raster) {
+        auto [it, added] = c.glyphs.try_emplace(cp);
+        Glyph& g = it->second;
+        if (!added && (g.rasterised || !need_raster)) return g;
+        bool can_raster = need_raster && window_is_open();
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(raster));
+        if (FT_Load_Char(face, cp, can_raster ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) return g;
+        FT_GlyphSlot slot = face->glyph;
+        g.advance = static_cast<float>(slot->advance.x) / 64.0f;
+        if (!can_raster) return g;
+        g.rasterised = true;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = static_cast<int>(bitmap.width);
+        g.height = static_cast<int>(bitmap.rows);
+        if (g.width == 0 || g.height == 0 || g.width > PAGE_SIZE - 2 || g.height > PAGE_SIZE - 2) {
+            g.width = g.height = 0;
+            return g;
+        }
+        int x = 0, y = 0;
+        AtlasPage* page = place(g.width, g.height, x, y);
+        if (!page) {
+            g.width = g.height = 0;
+            return g;
+        }
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height) * 4, 255);
+        for (int row = 0; row < g.height; ++row) {
+            const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            for (int col = 0; col < g.width; ++col) {
+                unsigned char coverage = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                                             ? ((src[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0)
+                                             : src[col];
+                rgba[(static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(col)) * 4 + 3] =
+                    coverage;
+            }
+        }
+        const TextureObject* texture = ShellAccess::of(page->texture);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        g.page = texture;
+        g.u0 = static_cast<float>(x) / PAGE_SIZE;
+        g.v0 = static_cast<float>(y) / PAGE_SIZE;
+        g.u1 = static_cast<float>(x + g.width) / PAGE_SIZE;
+        g.v1 = static_cast<float>(y + g.height) / PAGE_SIZE;
+        return g;
+    }
+};
+
+Font ShellAccess::make_font(std::unique_ptr<FontObject> o) {
+    Font f;
+    f.object_ = std::move(o);
+    return f;
+}
+
+Font::Font() = default;
+Font::~Font() = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
+bool Font::valid() const { return object_ && object_->face; }
+
+void text_start() { pages.clear(); }
+
+void text_stop() {
+    for (auto& page : pages) forget_texture(ShellAccess::of(page->texture)->id);
+    pages.clear();
+}
+
+const TextureObject* white_texture() {
+    if (pages.empty() && !add_page()) return nullptr;
+    return ShellAccess::of(pages.front()->texture);
+}
+
+std::expected<Font, Message> load_font(std::span<const unsigned char> bytes) {
+    FT_Library lib = library();
+    if (!lib) return std::unexpected(Message("The font system could not start."));
+    if (bytes.empty()) return std::unexpected(Message("The font file is not a font FreeType can read."));
+    auto object = std::make_unique<FontObject>();
+    object->bytes.assign(bytes.begin(), bytes.end());
+    if (FT_New_Memory_Face(lib, object->bytes.data(), static_cast<FT_Long>(object->bytes.size()), 0, &object->face) != 0) {
+        object->face = nullptr;
+        return std::unexpected(Message("The font file is not a font FreeType can read."));
+    }
+    if (!FT_IS_SCALABLE(object->face)) return std::unexpected(Message("The font file has no scalable outlines."));
+    FT_Select_Charmap(object->face, FT_ENCODING_UNICODE);
+    return ShellAccess::make_font(std::move(object));
+}
+
+const Font& builtin_font() {
+    // Kept for the whole process and never destroyed, so no exit-time order can bite.
+    static const Font* font = [] {
+        auto loaded = load_font(QLM_EMBEDDED(builtin_font));
+        return loaded ? new Font(std::move(*loaded)) : new Font();
+    }();
+    return *font;
+}
+
+int raster_size(int size) {
+    if (size <= 0) return 0;
+    return static_cast<int>(std::ceil(static_cast<float>(size) * display_scale() - 1e-4f));
+}
+
+namespace {
+
+// Raster size actually used and drawing units per raster pixel.
+bool raster_for(int size, float scale, int& raster, float& unit) {
+    if (size <= 0 || !std::isfinite(scale)) return false;
+    raster = std::clamp(raster_size(size), 1, MAX_RASTER);
+    unit = static_cast<float>(size) * scale / static_cast<float>(raster);
+    return true;
+}
+
+}  // namespace
+
+TextMetrics measure_text(const Font& font, std::string_view text, int size, float scale) {
+    FontObject* f = ShellAccess::of(font);
+    int raster = 0;
+    float unit = 0;
+    if (!f || !f->face || !raster_for(size, scale, raster, unit)) return {};
+    GlyphCache& cache = f->cache(raster);
+    float advance = 0;
+    for (std::size_t i = 0; i < text.size();) advance += f->glyph(cache, raster, next_code_point(text, i), false).advance;
+    return {advance * unit, (cache.ascender - cache.descender) * unit, cache.ascender * unit};
+}
+
+void draw_text(const Font& font, std::string_view text, Vec2 origin, int size, float scale, Color color) {
+    FontObject* f = ShellAccess::of(font);
+    int raster = 0;
+    float unit = 0;
+    if (!f || !f->face || !window_is_open() || !raster_for(size, scale, raster, unit)) return;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
+    GlyphCache& cache = f->cache(raster);
+    float pen = origin.x;
+    for (std::size_t i = 0; i < text.size();) {
+        const Glyph& g = f->glyph(cache, raster, next_code_point(text, i), true);
+        if (g.width > 0 && g.page) {
+            float x0 = pen + static_cast<float>(g.left) * unit, y0 = origin.y - static_cast<float>(g.top) * unit;
+            float x1 = x0 + static_cast<float>(g.width) * unit, y1 = y0 + static_cast<float>(g.height) * unit;
+            StreamVertex v[6] = {
+                {x0, y0, 0, g.u0, g.v0, color.r, color.g, color.b, color.a},
+                {x1, y0, 0, g.u1, g.v0, color.r, color.g, color.b, color.a},
+                {x1, y1, 0, g.u1, g.v1, color.r, color.g, color.b, color.a},
+                {x0, y0, 0, g.u0, g.v0, color.r, color.g, color.b, color.a},
+                {x1, y1, 0, g.u1, g.v1, color.r, color.g, color.b, color.a},
+                {x0, y1, 0, g.u0, g.v1, color.r, color.g, color.b, color.a},
+            };
+            push_vertices(g.page, v, 6);
+        }
+        pen += g.advance * unit;
+    }
+}
+
+void prefill_glyphs(const Font& font, int device_pixel_size, std::string_view characters) {
+    FontObject* f = ShellAccess::of(font);
+    if (!f || !f->face || !window_is_open() || device_pixel_size <= 0) return;
+    int raster = std::min(device_pixel_size, MAX_RASTER);
+    GlyphCache& cache = f->cache(raster);
+    for (std::size_t i = 0; i < characters.size();) f->glyph(cache, raster, next_code_point(characters, i), true);
+}
+
+}  // namespace qlm::shell
