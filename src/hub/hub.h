@@ -4,6 +4,8 @@
 #pragma once
 
 #include "common/channel.h"
+#include "hub/preview_state.h"
+#include "hub/status.h"
 #include "hub/stories.h"
 
 #include <chrono>
@@ -16,24 +18,6 @@
 #include <vector>
 
 namespace qlm::hub {
-
-// What the status line shows about the game world.
-struct WorldStatus {
-    enum class Kind { checking, online, maintenance, offline, local_test };
-
-    Kind kind = Kind::checking;
-    std::uint64_t players = 0;     // online only
-    std::uint64_t capacity = 0;    // online only
-    std::uint64_t latency_ms = 0;  // online only: whole milliseconds of the status request
-
-    bool operator==(const WorldStatus&) const = default;
-};
-
-// The status line's text for `status`: "World online", "World full", ...
-std::string_view world_status_text(const WorldStatus& status);
-
-// The status line's colour for `status`, 0xRRGGBB.
-std::uint32_t world_status_colour(const WorldStatus& status);
 
 // A validated news list from the server, 1 to 16 stories.
 struct News {
@@ -50,6 +34,7 @@ struct HubState {
     std::vector<Story> stories;                    // never empty; the built-in list at first
     std::size_t index = 0;                         // current story, below stories.size()
     bool notes_open = false;                       // the patch-notes overlay is shown
+    PreviewState preview;                          // the character preview's own state
 };
 
 // Time between two rounds of the fetch thread.
@@ -64,6 +49,9 @@ struct HubOptions {
     std::optional<std::string> ca_pem;                     // none: the built-in service CA
     std::chrono::milliseconds interval = HUB_ROUND_INTERVAL;
     std::function<void()> on_thread_end;                   // called last on the fetch thread
+    // Starts `body` on a thread of its own and returns true, or returns false when no thread
+    // could be started. None: a detached std::thread.
+    std::function<bool(std::function<void()> body)> start_thread;
 };
 
 // The hub of a new launcher screen: the built-in stories, and in normal mode the fetch
