@@ -1,0 +1,107 @@
+#include "build_settings.h"
+#include "crypto/ed25519.h"
+#include "crypto/pem.h"
+#include "crypto/sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qlm::crypto {
+namespace {
+
+std::vector<std::byte> from_hex(std::string_view hex) {
+    std::vector<std::byte> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::byte(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+Ed25519PublicKey key_from(std::string_view hex) {
+    Ed25519PublicKey key{};
+    auto bytes = from_hex(hex);
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case { std::string input; const char* digest; };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_hex(sha256(c.input)), c.digest) << c.input.size();
+        // The same digest fed in uneven pieces.
+        Sha256 hasher;
+        for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step * 3 + 1)
+            hasher.update(std::string_view(c.input).substr(at, step));
+        EXPECT_EQ(to_hex(hasher.finish()), c.digest);
+    }
+}
+
+TEST(Sha256, FinishStartsOver) {
+    Sha256 hasher;
+    hasher.update("abc");
+    (void)hasher.finish();
+    hasher.update("abc");
+    EXPECT_EQ(to_hex(hasher.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// RFC 8032 section 7.1, tests 1 and 2.
+constexpr std::string_view kKey1 = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+constexpr std::string_view kSig1 =
+    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b";
+constexpr std::string_view kKey2 = "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
+constexpr std::string_view kSig2 =
+    "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00";
+
+TEST(Ed25519, RfcVectorsAndTampering) {
+    auto sig1 = from_hex(kSig1);
+    auto sig2 = from_hex(kSig2);
+    auto msg2 = from_hex("72");
+    EXPECT_TRUE(ed25519_verify(key_from(kKey1), {}, sig1));
+    EXPECT_TRUE(ed25519_verify(key_from(kKey2), msg2, sig2));
+
+    EXPECT_FALSE(ed25519_verify(key_from(kKey2), from_hex("73"), sig2)) << "other message";
+    EXPECT_FALSE(ed25519_verify(key_from(kKey1), msg2, sig2)) << "other key";
+    auto flipped = sig2;
+    flipped[10] ^= std::byte{1};
+    EXPECT_FALSE(ed25519_verify(key_from(kKey2), msg2, flipped));
+    auto short_sig = std::vector(sig2.begin(), sig2.end() - 1);
+    auto long_sig = sig2;
+    long_sig.push_back(std::byte{0});
+    EXPECT_FALSE(ed25519_verify(key_from(kKey2), msg2, short_sig));
+    EXPECT_FALSE(ed25519_verify(key_from(kKey2), msg2, long_sig));
+    // A key that is not a curve point must fail, not crash.
+    EXPECT_FALSE(ed25519_verify(key_from(std::string(64, 'f')), msg2, sig2));
+}
+
+TEST(Pem, ReadsCertificatesOnly) {
+    std::string ca(build::service_ca_certificate());
+    ASSERT_FALSE(ca.empty());
+    std::string body_changed = ca;
+    body_changed[ca.find('\n') + 10] = '*';
+    const struct {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {ca, true},
+        {ca + ca, true},
+        {"", false},
+        {"hello", false},
+        {ca.substr(0, ca.size() / 2), false},
+        {body_changed, false},
+        {"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_pem_certificate(c.text), c.ok) << c.text.substr(0, 80);
+    EXPECT_EQ(count_pem_certificates(ca + ca), 2u);
+}
+
+}  // namespace
+}  // namespace qlm::crypto
