@@ -1,4 +1,5 @@
 #include "crypto/sha256.h"
+#include "pipeline_fixture.h"
 #include "platform/process.h"
 #include "updates/install.h"
 #include "updates/launch.h"
@@ -16,37 +17,15 @@
 namespace qlm::updates {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace pipeline_test;
 
 const GameTicket TICKET{"quindle", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"};
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("qlm-launch-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Waits for the stand-in game to write its record (it runs on its own).
 std::string wait_for_record(const fs::path& path) {
     for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return read_file(path);
+    return read_text(path);
 }
 
 class LaunchTest : public ::testing::Test {
@@ -56,7 +35,7 @@ protected:
 
     // The stand-in game copied into the folder under its digest, as an update leaves it.
     ReadyGame installed_game() {
-        std::string bytes = read_file(QLM_GAME_PROGRAM);
+        std::string bytes = read_text(QLM_GAME_PROGRAM);
         Artifact artifact{sha256_hex(bytes), bytes.size()};
         fs::path path = folder.path() / (artifact.sha256 + ".exe");
         fs::copy_file(QLM_GAME_PROGRAM, path);
@@ -64,7 +43,7 @@ protected:
         return ReadyGame{TICKET, "0.1.19", path, artifact, MonotonicClock::now()};
     }
 
-    TempFolder folder;
+    test::TempDir folder;
 };
 
 TEST_F(LaunchTest, GameReceivesItsArgumentsAndExactlyTheTicketLine) {
@@ -111,7 +90,7 @@ TEST(StartedChild, WriteToAClosedInputFailsWithoutKillingUs) {
 }
 
 TEST(StartedChild, ChildEnvironmentGetsExtraEntries) {
-    TempFolder folder;
+    test::TempDir folder;
     fs::path out = folder.path() / "env.txt";
     const std::string args[] = {"-c", "printf %s \"$QLM_LAUNCHER_PATH\" > '" + out.string() + "'"};
     const platform::EnvironmentEntry extra[] = {{"QLM_LAUNCHER_PATH", "/players/Quellmoor Launcher.exe"}};

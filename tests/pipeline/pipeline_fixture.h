@@ -5,64 +5,37 @@
 #include "build_settings.h"
 #include "updates/install.h"
 #include "updates/release.h"
+#include "support/devserver.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace qlm::pipeline_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_text;
 
 inline void write_file(const fs::path& path, std::string_view bytes, bool executable = false) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    test::write_text(path, bytes);
     if (executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
 inline Artifact artifact_of(std::string_view bytes) { return {updates::sha256_hex(bytes), bytes.size()}; }
 
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() / ("qlm-pipeline-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The envelope bytes of a release signed with the development key by qlm-devserver publish.
+// The envelope of a release of these two files, signed with the development key.
 inline std::string signed_envelope(const fs::path& game, const fs::path& launcher, std::uint64_t revision,
                                    std::uint64_t launcher_build, const std::string& version = "0.1.19") {
-    TempFolder out;
-    std::string command = std::string("'") + QLM_DEVSERVER_PROGRAM + "' publish --keys '" +
-                          std::string(build::DEV_KEYS_DIR) + "' --out '" + out.path().string() + "' --platform " +
-                          std::string(updates::RELEASE_PLATFORM) + " --game '" + game.string() + "' --launcher '" +
-                          launcher.string() + "' --version " + version + " --revision " + std::to_string(revision) +
-                          " --launcher-build " + std::to_string(launcher_build) + " > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return read_file(out.path() / "releases" / (std::string(updates::RELEASE_PLATFORM) + ".json"));
+    updates::Release release;
+    release.version = version;
+    release.platform = std::string(updates::RELEASE_PLATFORM);
+    release.revision = revision;
+    release.launcher_build = launcher_build;
+    release.game = artifact_of(read_text(game));
+    release.launcher = artifact_of(read_text(launcher));
+    return test::signed_envelope(updates::write_release(release));
 }
 
 // A private LOCALAPPDATA and working directory for one test; both restored afterwards.
@@ -86,7 +59,7 @@ protected:
     }
     fs::path work() const { return root.path() / "work"; }
 
-    TempFolder root;
+    test::TempDir root;
     fs::path old_cwd;
     fs::path install;
 };

@@ -51,7 +51,7 @@ TEST_F(SelfUpdate, EarlierNameIsRenamedAndReplaced) {
     auto result = install_launcher_copy(install, launcher);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(*result, player() / "Quellmoor Launcher.exe");
-    EXPECT_EQ(read_file(*result), new_bytes);
+    EXPECT_EQ(read_text(*result), new_bytes);
     EXPECT_EQ(entries(player()), std::vector<std::string>{"Quellmoor Launcher.exe"});
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].change, platform::ShellChange::Renamed);
@@ -66,8 +66,8 @@ TEST_F(SelfUpdate, BothNamesPresentReplacesTheCurrentOneOnly) {
     write_file(player() / "Quellmoor Launcher.exe", old_bytes, true);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(read_file(player() / "Quellmoor Launcher.exe"), new_bytes);
-    EXPECT_EQ(read_file(player() / "Brindle Launcher.exe"), "something else");
+    EXPECT_EQ(read_text(player() / "Quellmoor Launcher.exe"), new_bytes);
+    EXPECT_EQ(read_text(player() / "Brindle Launcher.exe"), "something else");
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].change, platform::ShellChange::Updated);
 }
@@ -77,7 +77,7 @@ TEST_F(SelfUpdate, UnrecognisedFileIsLeftAlone) {
     auto result = install_launcher_copy(install, launcher);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
-    EXPECT_EQ(read_file(player() / "Quellmoor Launcher.exe"), "a launcher nobody signed");
+    EXPECT_EQ(read_text(player() / "Quellmoor Launcher.exe"), "a launcher nobody signed");
     EXPECT_EQ(entries(player()), std::vector<std::string>{"Quellmoor Launcher.exe"});
     EXPECT_TRUE(notes.empty());
 }
@@ -87,7 +87,7 @@ TEST_F(SelfUpdate, SymbolicLinkIsNeverTouched) {
     fs::create_symlink(root.path() / "elsewhere.exe", player() / "Quellmoor Launcher.exe");
     EXPECT_FALSE(install_launcher_copy(install, launcher));
     EXPECT_TRUE(fs::is_symlink(player() / "Quellmoor Launcher.exe"));
-    EXPECT_EQ(read_file(root.path() / "elsewhere.exe"), old_bytes);
+    EXPECT_EQ(read_text(root.path() / "elsewhere.exe"), old_bytes);
 }
 
 TEST_F(SelfUpdate, FileThatAlreadyMatchesIsNotRewritten) {
@@ -110,7 +110,7 @@ TEST_F(SelfUpdate, RelativeOrForeignHintGivesNoFolderButTheWorkingDirectoryIsTri
         auto result = install_launcher_copy(install, launcher);
         ASSERT_TRUE(result) << hint;
         EXPECT_EQ(*result, work() / "Quellmoor Launcher.exe") << hint;
-        EXPECT_EQ(read_file(player() / "Brindle Launcher.exe"), old_bytes) << hint;
+        EXPECT_EQ(read_text(player() / "Brindle Launcher.exe"), old_bytes) << hint;
         write_file(work() / "Quellmoor Launcher.exe", old_bytes, true);
     }
 }
@@ -148,7 +148,7 @@ TEST_F(SelfUpdate, WrongBytesNeverReachTheTarget) {
     auto result = replace_launcher_file(target, "tampered", launcher, temporary, std::move(*file), target);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Release verification failed.");
-    EXPECT_EQ(read_file(target), old_bytes);
+    EXPECT_EQ(read_text(target), old_bytes);
 }
 
 class HandOff : public IsolatedInstall {
@@ -174,7 +174,7 @@ TEST_F(HandOff, NewerInstalledBuildIsStartedWithoutArguments) {
     install_launcher(LAUNCHER_BUILD + 1);
     EXPECT_TRUE(hand_off_to_installed_launcher());
     ASSERT_TRUE(started());
-    EXPECT_EQ(read_file(root.path() / "started"), "0\n");
+    EXPECT_EQ(read_text(root.path() / "started"), "0\n");
 }
 
 TEST_F(HandOff, SameBuildOrDamagedCopyOrNoFolderRunsItself) {
