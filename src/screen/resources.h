@@ -22,7 +22,9 @@ struct ScreenResources {
     std::optional<shell::Font> display;   // bold serif for titles; absent: bold, then built-in
     shell::Texture background;            // the 1586 x 992 painted terrace
     shell::Texture logo;                  // the 1100 x 440 word-mark
-    shell::Material background_material;  // "observatory lighting": the backdrop's shader
+    // "observatory lighting": the backdrop's shader; mutable because each frame sets its
+    // uniforms while the rest of the resources stay read-only.
+    mutable shell::Material background_material;
 };
 
 // Loads display font, material, regular and bold fonts, backdrop and logo, in that order.

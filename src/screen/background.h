@@ -1,0 +1,22 @@
+// The living backdrop: the painted terrace lit by its shader, rising embers, twinkling
+// stars. Drawn first in every frame, in window points.
+#pragma once
+
+#include "common/screen_layout.h"
+#include "screen/resources.h"
+
+#include <string_view>
+
+namespace qlm::screen {
+
+// Sources of the "observatory lighting" material.
+std::string_view background_vertex_source();
+std::string_view background_fragment_source();
+
+// Picture, embers and stars for one frame at time `seconds`.
+void draw_background(const ScreenResources& resources, const ScreenLayout& layout, float seconds);
+
+// Where star `i` (0..4) of the backdrop lies in window points for this crop.
+shell::Vec2 background_star_position(const ScreenLayout& layout, int i);
+
+}  // namespace qlm::screen

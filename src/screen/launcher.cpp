@@ -1,0 +1,85 @@
+// One frame of the launcher window, composed in a fixed order: backdrop, character,
+// left panel, bottom strip, patch-notes overlay.
+#include "build_settings.h"
+#include "screen/background.h"
+#include "screen/palette.h"
+#include "screen/panels.h"
+#include "screen/text.h"
+#include "screen/widgets.h"
+#include "shell/draw.h"
+#include "shell/window.h"
+
+#include <string>
+
+namespace qlm::screen {
+
+void set_frame_camera(const ScreenLayout& layout, const Anchor& anchor) {
+    const float w = layout.width, h = layout.height, s = anchor.s;
+    shell::Camera2D camera;
+    camera.zoom = {2 * s / w, 2 * s / h};
+    camera.target = {(w / 2 - anchor.x) / s, (h / 2 - anchor.y) / s};
+    shell::set_camera(camera);
+}
+
+void draw_bottom_strip(const LauncherView& view) {
+    const ScreenResources& r = view.resources;
+    const ScreenLayout& layout = view.layout;
+    const hub::WorldStatus& world = view.hub.status;
+    const float x0 = 40 - layout.corner.x / layout.corner.s;
+    const shell::Color colour = shell::rgb(hub::world_status_colour(world));
+
+    shell::draw_circle({x0, 564}, 6.5f, shell::rgb(0x170F20));
+    shell::draw_circle({x0, 564}, 4, colour);
+    const std::string_view label = hub::world_status_text(world);
+    draw_crisp_text(label, bold_font(r), x0 + 13, 569, 14, colour);
+    if (world.kind == hub::WorldStatus::Kind::online) {
+        float x = x0 + 13 + text_width(bold_font(r), label, 14);
+        const std::string figures[] = {
+            std::to_string(world.players) + "/" + std::to_string(world.capacity) + " players",
+            std::to_string(world.latency_ms) + " ms",
+        };
+        for (const std::string& text : figures) {
+            shell::draw_polygon({x + 13, 564}, 4, 2.2f, 0, shell::rgb(0xB59068));
+            draw_crisp_text(text, regular_font(r), x + 26, 569, 14, CREAM);
+            x += 26 + text_width(regular_font(r), text, 14);
+        }
+    }
+
+    const std::string version = "Launcher v1.0." + std::to_string(build::LAUNCHER_BUILD);
+    const float right = view.account ? 826.0f : 966.0f;
+    draw_crisp_text(version, regular_font(r), right - text_width(regular_font(r), version, 12), 568, 12, LILAC);
+    if (view.account) {
+        const DesignPoint p = to_design(layout.corner, view.pointer_pixels.x, view.pointer_pixels.y);
+        draw_button(display_font(r), {845, 546, 120, 34}, "Log out", ButtonRole::Secondary,
+                    contains(845, 546, 120, 34, p));
+    }
+}
+
+void draw_launcher(const LauncherView& view) {
+    const ScreenLayout& layout = view.layout;
+    // One clock reading animates the whole frame, so lights, embers and fill stay in step.
+    const float seconds = static_cast<float>(shell::time_since_start());
+
+    shell::set_default_camera();
+    shell::clear(shell::rgb(0x140F24));
+    draw_background(view.resources, layout, seconds);
+
+    set_frame_camera(layout, layout.panel);
+    if (view.account) {
+        draw_signed_in_panel(view);
+    } else if (view.status) {
+        draw_progress_panel(view, seconds);
+    } else if (view.session_user) {
+        draw_local_test_panel(view);
+    } else {
+        draw_sign_in_panel(view);
+    }
+
+    set_frame_camera(layout, layout.corner);
+    draw_bottom_strip(view);
+
+    if (view.hub.notes_open) draw_patch_notes(view);
+    shell::set_default_camera();
+}
+
+}  // namespace qlm::screen

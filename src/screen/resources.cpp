@@ -1,0 +1,83 @@
+// Loading the screen's fonts, pictures and the backdrop material once at start-up.
+#include "screen/resources.h"
+
+#include "build_settings.h"
+#include "common/embed.h"
+#include "screen/background.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+QLM_EMBEDDED_DECLARE(background_png);
+QLM_EMBEDDED_DECLARE(logo_png);
+QLM_EMBEDDED_DECLARE(icon_16_rgba);
+QLM_EMBEDDED_DECLARE(icon_32_rgba);
+QLM_EMBEDDED_DECLARE(icon_64_rgba);
+
+namespace qlm::screen {
+
+namespace {
+
+constexpr std::array<int, 9> TEXT_SIZES = {12, 13, 14, 15, 16, 17, 18, 20, 24};
+
+std::optional<std::vector<unsigned char>> read_whole_file(std::string_view path) {
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<shell::Font> load_windows_font(std::string_view path, std::span<const int> prerender_sizes) {
+    auto bytes = read_whole_file(path);
+    if (!bytes) return std::nullopt;
+    auto font = shell::load_font(*bytes);
+    if (!font) return std::nullopt;
+    for (int size : prerender_sizes) shell::prefill_glyphs(*font, shell::raster_size(size), shell::PRINTABLE_ASCII);
+    return std::move(*font);
+}
+
+std::expected<ScreenResources, Message> load_screen_resources() {
+    ScreenResources resources;
+    resources.display = load_windows_font(build::FONT_DISPLAY, {});
+    auto material = shell::load_material(background_vertex_source(), background_fragment_source());
+    if (!material) return std::unexpected("observatory lighting: " + material.error());
+    resources.background_material = std::move(*material);
+    resources.regular = load_windows_font(build::FONT_REGULAR, TEXT_SIZES);
+    resources.bold = load_windows_font(build::FONT_BOLD, TEXT_SIZES);
+    // The pictures are part of the program; one that does not decode is a broken build.
+    auto background = shell::load_texture_png(QLM_EMBEDDED(background_png));
+    if (!background) return std::unexpected("background picture: " + background.error());
+    resources.background = std::move(*background);
+    auto logo = shell::load_texture_png(QLM_EMBEDDED(logo_png));
+    if (!logo) return std::unexpected("logo picture: " + logo.error());
+    resources.logo = std::move(*logo);
+    return resources;
+}
+
+const shell::Font& regular_font(const ScreenResources& resources) {
+    return resources.regular ? *resources.regular : shell::builtin_font();
+}
+
+const shell::Font& bold_font(const ScreenResources& resources) {
+    return resources.bold ? *resources.bold : shell::builtin_font();
+}
+
+const shell::Font& display_font(const ScreenResources& resources) {
+    if (resources.display) return *resources.display;
+    return bold_font(resources);
+}
+
+std::vector<shell::IconImage> launcher_icons() {
+    return {
+        {16, 16, QLM_EMBEDDED(icon_16_rgba)},
+        {32, 32, QLM_EMBEDDED(icon_32_rgba)},
+        {64, 64, QLM_EMBEDDED(icon_64_rgba)},
+    };
+}
+
+}  // namespace qlm::screen
