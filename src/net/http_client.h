@@ -121,6 +121,9 @@ std::expected<Client, Message> make_service_client();
 // The same client trusting `ca_pem` instead of the built-in CA (tests, tools).
 std::expected<Client, Message> make_service_client(std::string_view ca_pem);
 
+// The same again with a shorter whole-request limit, so tests can let it pass.
+std::expected<Client, Message> make_service_client(std::string_view ca_pem, std::chrono::milliseconds request_limit);
+
 // The local sign-in test's client: default public roots, no time limits, no redirects,
 // plain http allowed.
 Client make_test_client();

@@ -4,6 +4,7 @@
 
 #include "common/artifact.h"
 #include "common/message.h"
+#include "platform/files.h"
 #include "updates/release.h"
 
 #include <cstddef>
@@ -39,15 +40,16 @@ bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path
 // "<pid>-<random hex>.part" (or that appended after a "." when there is no extension).
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 
+// File mode: executables get 0755 (Linux cannot start them otherwise), data 0644.
+enum class FileMode { Data, Executable };
+
 // Writes `bytes` to a create-new temporary file, flushes it to disk and renames it over
 // `target`; on failure the temporary file is removed and the first error returned.
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
-                                                           std::span<const std::byte> bytes);
+                                                           std::span<const std::byte> bytes,
+                                                           FileMode mode = FileMode::Data);
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
-                                                           std::string_view bytes);
-
-// File mode of files that get executed (Linux needs it to start them).
-enum class FileMode { Data, Executable };
+                                                           std::string_view bytes, FileMode mode = FileMode::Data);
 
 // A temporary file being written for `target`; the target name appears only on commit.
 // Dropping it uncommitted removes the temporary file.
@@ -68,12 +70,13 @@ public:
     const std::filesystem::path& temporary() const { return temporary_; }
 
 private:
-    AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+    AtomicFile(std::filesystem::path target, std::filesystem::path temporary, platform::File file);
     void discard();
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
-    int fd_ = -1;
+    platform::File file_;
+    bool pending_ = true;  // the temporary file exists and is ours to remove
 };
 
 }  // namespace qlm::updates

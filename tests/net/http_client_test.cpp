@@ -1,0 +1,210 @@
+#include "net/http_client.h"
+
+#include "support/devserver.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace qlm::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DevServer;
+
+std::vector<Header> bearer(std::string_view ticket = test::TEST_TICKET) {
+    return {{"Authorization", "Bearer " + std::string(ticket)}};
+}
+
+// A loopback port with nothing listening on it.
+int closed_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto started = DevServer::start();
+        ASSERT_TRUE(started) << started.error();
+        server_.emplace(std::move(*started));
+        server_->put_artifact(kDigest, body_);
+    }
+
+    std::string url() const { return server_->base_url() + "/releases/" + std::string(kDigest) + ".bin"; }
+
+    Client client(std::chrono::milliseconds limit = 120s) {
+        auto made = make_service_client(server_->ca_pem(), limit);
+        EXPECT_TRUE(made);
+        return std::move(*made);
+    }
+
+    static constexpr std::string_view kDigest = "00000000000000000000000000000000000000000000000000000000000000aa";
+    std::string body_ = [] {
+        std::string s(200000, '\0');
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+        return s;
+    }();
+    std::optional<DevServer> server_;
+};
+
+TEST_F(HttpClientTest, ReadsTheBodyInTheSizesAsked) {
+    auto c = client();
+    auto response = c.get(url(), bearer());
+    ASSERT_TRUE(response) << response.error().detail;
+    EXPECT_EQ(response->status(), 200);
+    EXPECT_EQ(response->header("content-type"), "application/octet-stream");
+    std::string got;
+    std::vector<std::byte> buffer(100000);
+    std::vector<std::size_t> sizes;
+    for (std::size_t ask : {1u, 40000u, 65536u, 100000u, 65536u, 65536u}) {
+        auto n = response->read(std::span(buffer.data(), ask));
+        ASSERT_TRUE(n);
+        sizes.push_back(*n);
+        got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+    }
+    // Each read is full except at the end; a read never exceeds 65536 bytes.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 40000, 65536, 65536, 28927, 0}));
+    EXPECT_EQ(got, body_);
+}
+
+TEST_F(HttpClientTest, StatusesAreResponsesAndRedirectsAreNotFollowed) {
+    auto c = client();
+    auto refused = c.get(url());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status(), 401);
+    refused = c.get(url(), bearer("f" + std::string(63, '0')));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status(), 401);
+
+    ASSERT_TRUE(server_->misbehave("redirect=https://127.0.0.1:1/elsewhere"));
+    auto redirected = c.get(url(), bearer());
+    ASSERT_TRUE(redirected);
+    EXPECT_EQ(redirected->status(), 302);
+    EXPECT_EQ(redirected->header("Location"), "https://127.0.0.1:1/elsewhere");
+
+    ASSERT_TRUE(server_->reset() && server_->misbehave("status=503"));
+    auto unavailable = c.get(url(), bearer());
+    ASSERT_TRUE(unavailable);
+    EXPECT_EQ(unavailable->status(), 503);
+}
+
+TEST_F(HttpClientTest, NoResponseReasons) {
+    test::TempDir other;
+    ASSERT_TRUE(test::make_key_set(other.path() / "keys"));
+    auto stranger = make_service_client(test::read_text(other.path() / "keys" / "ca.pem"));
+    ASSERT_TRUE(stranger);
+    auto tls = stranger->get(url(), bearer());
+    ASSERT_FALSE(tls);
+    EXPECT_EQ(tls.error().reason, NoResponseReason::Tls);
+
+    auto c = client();
+    auto nobody = c.get("https://127.0.0.1:" + std::to_string(closed_port()) + "/x");
+    ASSERT_FALSE(nobody);
+    EXPECT_EQ(nobody.error().reason, NoResponseReason::Connect);
+
+    auto plain = c.get("http://127.0.0.1:" + std::to_string(server_->port()) + "/x");
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().reason, NoResponseReason::Refused);
+
+    auto injected = c.get(url(), {{"Authorization", "Bearer x\r\nX-Evil: 1"}});
+    ASSERT_FALSE(injected);
+    EXPECT_EQ(injected.error().reason, NoResponseReason::Refused);
+
+    // The test client speaks plain http: it gets as far as the (closed) port.
+    Client local = make_test_client();
+    auto attempt = local.get("http://127.0.0.1:" + std::to_string(closed_port()) + "/x");
+    ASSERT_FALSE(attempt);
+    EXPECT_EQ(attempt.error().reason, NoResponseReason::Connect);
+}
+
+TEST_F(HttpClientTest, TimeLimitBeforeAndDuringTheBody) {
+    ASSERT_TRUE(server_->misbehave("hang=1"));
+    auto c = client(500ms);
+    auto silent = c.get(url(), bearer());
+    ASSERT_FALSE(silent);
+    EXPECT_EQ(silent.error().reason, NoResponseReason::TimedOut);
+
+    // A per-request limit replaces the client's.
+    auto c2 = client(120s);
+    auto limited = c2.get(url(), bearer(), 300ms);
+    ASSERT_FALSE(limited);
+    EXPECT_EQ(limited.error().reason, NoResponseReason::TimedOut);
+
+    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=20000"));
+    auto slow = c.get(url(), bearer());
+    ASSERT_TRUE(slow) << slow.error().detail;
+    auto body = slow->read_up_to(body_.size());
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error(), ReadError::TimedOut);
+}
+
+TEST_F(HttpClientTest, BrokenBodyIsAReadErrorNotAnEnd) {
+    ASSERT_TRUE(server_->misbehave("drop_after=70000"));
+    auto c = client();
+    auto response = c.get(url(), bearer());
+    ASSERT_TRUE(response);
+    std::vector<std::byte> buffer(65536);
+    auto first = response->read(buffer);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, 65536u);
+    std::size_t total = *first;
+    std::expected<std::size_t, ReadError> n;
+    while ((n = response->read(buffer)) && *n > 0) total += *n;
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error(), ReadError::Broken);
+    EXPECT_EQ(total, 70000u);
+}
+
+TEST_F(HttpClientTest, StoppingEarlyLeavesTheClientUsable) {
+    auto c = client();
+    {
+        auto response = c.get(url(), bearer());
+        ASSERT_TRUE(response);
+        auto head = response->read_up_to(10);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(*head, body_.substr(0, 10));
+    }
+    auto again = c.get(url(), bearer());
+    ASSERT_TRUE(again);
+    auto all = again->read_up_to(1 << 20);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(*all, body_);
+}
+
+TEST(ServiceClient, UnreadableCertificateFails) {
+    for (std::string_view pem : {std::string_view(""), std::string_view("not a certificate")}) {
+        auto made = make_service_client(pem);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error(), "Release verification failed.");
+    }
+    EXPECT_TRUE(make_service_client());
+}
+
+TEST(ServiceClient, PostSendsTheBody) {
+    // The stand-in's admin endpoint answers a POST; a wrong path answers 404 as a response.
+    auto started = DevServer::start();
+    ASSERT_TRUE(started) << started.error();
+    auto c = make_service_client(started->ca_pem());
+    ASSERT_TRUE(c);
+    auto ok = c->post(started->base_url() + "/_admin/misbehave?status=500", {{"Content-Type", "text/plain"}}, "x");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status(), 204);
+    auto missing = c->post(started->base_url() + "/nothing-here", {}, "{}");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status(), 404);
+}
+
+}  // namespace
+}  // namespace qlm::net
