@@ -1,0 +1,245 @@
+// The window itself: input snapshots from real SDL events, batching counters, pacing
+// and capture to a file.
+#include "shell_fixture.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace qlm::shell::testing {
+namespace {
+
+void push_key(SDL_Keycode key, bool repeat = false) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.repeat = repeat ? 1 : 0;
+    SDL_PushEvent(&event);
+}
+
+void push_button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(ShellTest, KeysOfOneFrameShowInItsSnapshotOnly) {
+    struct KeyCase {
+        SDL_Keycode key;
+        bool FrameInput::*flag;
+    };
+    const KeyCase keys[] = {{SDLK_ESCAPE, &FrameInput::escape}, {SDLK_TAB, &FrameInput::tab},
+                            {SDLK_RETURN, &FrameInput::enter},  {SDLK_KP_ENTER, &FrameInput::enter},
+                            {SDLK_SPACE, &FrameInput::space},   {SDLK_LEFT, &FrameInput::left},
+                            {SDLK_RIGHT, &FrameInput::right},   {SDLK_n, &FrameInput::n}};
+    end_frame();
+    for (const auto& k : keys) {
+        SCOPED_TRACE(SDL_GetKeyName(k.key));
+        push_key(k.key);
+        begin_frame();
+        FrameInput in = frame_input();
+        EXPECT_TRUE(in.*k.flag);
+        EXPECT_TRUE(in.any_key);
+        int flags = in.escape + in.tab + in.enter + in.space + in.left + in.right + in.n;
+        EXPECT_EQ(flags, 1);
+        end_frame();
+        begin_frame();
+        EXPECT_FALSE(frame_input().*k.flag);  // a press belongs to one frame
+        EXPECT_FALSE(frame_input().any_key);
+        end_frame();
+    }
+    push_key(SDLK_a);
+    push_key(SDLK_ESCAPE, true);  // auto-repeat is not a new press
+    begin_frame();
+    EXPECT_TRUE(frame_input().any_key);
+    EXPECT_FALSE(frame_input().escape);
+    EXPECT_TRUE(frame_input().pressed(Key::Escape) == frame_input().escape);
+}
+
+TEST_F(ShellTest, PointerAndPrimaryButtonAcrossFrames) {
+    end_frame();
+    push_button(SDL_MOUSEBUTTONDOWN, 40, 50);
+    begin_frame();
+    EXPECT_TRUE(frame_input().primary_pressed);
+    EXPECT_TRUE(frame_input().primary_held);
+    EXPECT_FLOAT_EQ(frame_input().pointer_x, 40);
+    EXPECT_FLOAT_EQ(frame_input().pointer_y, 50);
+    end_frame();
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 70;
+    motion.motion.y = 80;
+    SDL_PushEvent(&motion);
+    begin_frame();
+    EXPECT_FALSE(frame_input().primary_pressed);
+    EXPECT_TRUE(frame_input().primary_held);  // still down: a drag
+    EXPECT_FLOAT_EQ(frame_input().pointer_x, 70);
+    end_frame();
+
+    push_button(SDL_MOUSEBUTTONUP, 71, 81);
+    push_button(SDL_MOUSEBUTTONDOWN, 90, 90, SDL_BUTTON_RIGHT);  // not the primary button
+    begin_frame();
+    EXPECT_FALSE(frame_input().primary_pressed);
+    EXPECT_FALSE(frame_input().primary_held);
+    end_frame();
+
+    // A click shorter than a frame still counts as a press.
+    push_button(SDL_MOUSEBUTTONDOWN, 5, 6);
+    push_button(SDL_MOUSEBUTTONUP, 5, 6);
+    begin_frame();
+    EXPECT_TRUE(frame_input().primary_pressed);
+    EXPECT_FALSE(frame_input().primary_held);
+}
+
+TEST_F(ShellTest, DiscardedPressesAreGoneForTheRestOfTheFrame) {
+    end_frame();
+    push_key(SDLK_ESCAPE);
+    push_button(SDL_MOUSEBUTTONDOWN, 12, 13);
+    begin_frame();
+    ASSERT_TRUE(frame_input().escape);
+    discard_presses();
+    const FrameInput& in = frame_input();
+    EXPECT_FALSE(in.escape);
+    EXPECT_FALSE(in.any_key);
+    EXPECT_FALSE(in.primary_pressed);
+    EXPECT_TRUE(in.primary_held);
+    EXPECT_FLOAT_EQ(in.pointer_x, 12);
+}
+
+TEST_F(ShellTest, QuitEventAsksToClose) {
+    end_frame();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    begin_frame();
+    EXPECT_TRUE(frame_input().close_requested);
+}
+
+TEST_F(ShellTest, ShapesAndTextOfOneCameraGoOutInOneDrawCall) {
+    for (int i = 0; i < 200; ++i) {
+        draw_circle({float(i), 20}, 5, rgb(0xFF0000));
+        draw_rect({float(i), 40, 3, 3}, rgb(0x00FF00));
+        draw_line({0, 60}, {float(i), 70}, 2, rgb(0x0000FF));
+        draw_polygon({float(i), 90}, 4, 3, 0, rgb(0xFFFFFF));
+    }
+    draw_text(builtin_font(), "Checking world status...", {10, 150}, 14, 1, rgb(0xFFFFFF));
+    draw_triangle({0, 0}, {5, 0}, {0, 5}, rgb(0xFFFFFF));
+    EXPECT_EQ(frame_stats().draw_calls, 0);  // nothing sent yet
+    (void)frame();
+    EXPECT_EQ(frame_stats().draw_calls, 1);
+
+    // Each change of camera, texture or material starts a new batch.
+    Image pixel;
+    pixel.width = pixel.height = 1;
+    pixel.rgba = {255, 255, 255, 255};
+    auto texture = load_texture(pixel);
+    ASSERT_TRUE(texture);
+    draw_rect({0, 0, 5, 5}, rgb(0xFF0000));
+    set_camera({{0, 0}, {0.01f, 0.01f}, {0, 0}});
+    draw_rect({0, 0, 5, 5}, rgb(0xFF0000));
+    draw_texture(*texture, {0, 0, 5, 5}, Flip::None, rgb(0xFFFFFF));
+    draw_rect({0, 0, 5, 5}, rgb(0xFF0000));
+    set_camera({{0, 0}, {0.01f, 0.01f}, {0, 0}});  // the same camera again still flushes
+    end_frame();
+    EXPECT_EQ(last_frame_stats().draw_calls, 1 + 4);
+    EXPECT_GT(last_frame_stats().vertices, 200 * 4 * 6);
+    begin_frame();
+    EXPECT_EQ(frame_stats().draw_calls, 0);
+}
+
+TEST_F(ShellTest, SizesClocksAndScale) {
+    EXPECT_FLOAT_EQ(window_size().x, WIDTH);
+    EXPECT_FLOAT_EQ(window_size().y, HEIGHT);
+    EXPECT_FLOAT_EQ(display_scale(), drawable_size().x / window_size().x);
+    EXPECT_FLOAT_EQ(display_scale(), 1.0f);  // Xvfb has no high-DPI scaling
+    EXPECT_TRUE(window_visible());
+    double t0 = time_since_start();
+    end_frame();
+    begin_frame();
+    EXPECT_GT(frame_time(), 0.0f);
+    EXPECT_GT(time_since_start(), t0);
+    EXPECT_GE(frame_rate(), 24);
+}
+
+// Frames must not come faster than the display shows them, or an idle window spins a core.
+TEST_F(ShellTest, FramesArePacedEvenWithoutVerticalSync) {
+    end_frame();
+    const int frames = 12;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        begin_frame();
+        clear(BACKGROUND);
+        end_frame();
+    }
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed, (frames - 2) / double(frame_rate()));
+
+    SDL_HideWindow(SDL_GL_GetCurrentWindow());
+    begin_frame();
+    EXPECT_FALSE(window_visible());
+    end_frame();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) {
+        begin_frame();
+        end_frame();
+    }
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed, 0.3);  // about 10 frames a second while hidden
+    SDL_ShowWindow(SDL_GL_GetCurrentWindow());
+    begin_frame();
+}
+
+TEST_F(ShellTest, CaptureWritesThePictureAtWindowSizeIntoNewFolders) {
+    draw_rect({10, 20, 30, 40}, rgb(0xFFAD94));
+    auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-capture-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    auto path = folder / "target" / "frame.png";
+    auto saved = capture_frame(path);
+    ASSERT_TRUE(saved) << saved.error();
+    auto image = read_png_file(path);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, WIDTH);
+    EXPECT_EQ(image->height, HEIGHT);
+    EXPECT_TRUE(near_colour(image->pixel(11, 21), rgb(0xFFAD94)));  // top rows stay on top
+    EXPECT_TRUE(near_colour(image->pixel(39, 59), rgb(0xFFAD94)));
+    EXPECT_TRUE(near_colour(image->pixel(41, 21), BACKGROUND));
+    EXPECT_TRUE(near_colour(image->pixel(5, HEIGHT - 5), BACKGROUND));
+
+    // A path whose parent is a file cannot be written.
+    auto blocked = capture_frame(path / "inside.png");
+    ASSERT_FALSE(blocked);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ShellWindow, RunLoopCallsTheFrameUntilCloseThenDestroysTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    WindowConfig config;
+    config.title = "Shell Run Loop";
+    config.width = 200;
+    config.height = 150;
+    int frames = 0;
+    auto ran = run_window(config, [&] {
+        EXPECT_TRUE(window_is_open());
+        clear(BACKGROUND);
+        return ++frames == 3 ? FrameAction::Close : FrameAction::Continue;
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(frames, 3);
+    EXPECT_FALSE(window_is_open());
+
+    config.icons = {{16, 16, std::span<const unsigned char>()}};  // bytes missing
+    auto refused = run_window(config, [&] { return FrameAction::Close; });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "A window icon does not match its size.");
+    config.icons.clear();
+    config.width = 0;
+    EXPECT_FALSE(run_window(config, [&] { return FrameAction::Close; }));
+}
+
+}  // namespace
+}  // namespace qlm::shell::testing

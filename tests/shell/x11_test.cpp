@@ -1,0 +1,98 @@
+// What other programs see of the window: its icons, and raising windows by title.
+#include "shell_fixture.h"
+
+// Xlib last: it defines None, which the shell's headers use as a name.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+namespace qlm::shell::testing {
+namespace {
+
+// The X window that carries `title`, searched the way a desktop would see it.
+Window find_x_window(Display* display, Window parent, const std::string& title) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = find_x_window(display, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST(ShellWindow, IconsOfEverySizeReachTheDesktop) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    std::vector<std::vector<unsigned char>> pixels;
+    WindowConfig config;
+    config.title = "Shell Icon Window";
+    config.width = 200;
+    config.height = 150;
+    for (int size : {16, 32, 64}) {
+        pixels.emplace_back(static_cast<std::size_t>(size * size * 4), static_cast<unsigned char>(size));
+        config.icons.push_back({size, size, pixels.back()});
+    }
+    ASSERT_TRUE(open_window(config));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window window = find_x_window(display, DefaultRootWindow(display), config.title);
+    ASSERT_NE(window, 0u);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr);
+    auto* longs = reinterpret_cast<unsigned long*>(data);
+    std::vector<unsigned long> sizes;
+    for (unsigned long i = 0; i + 1 < count; i += 2 + longs[i] * longs[i + 1]) sizes.push_back(longs[i]);
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 64}));
+    EXPECT_EQ(count, 2 * 3 + 16 * 16 + 32 * 32 + 64 * 64);
+    EXPECT_EQ(longs[2], 0x10101010ul);  // ARGB of the first 16-pixel texel
+    XFree(data);
+    XCloseDisplay(display);
+    close_window();
+}
+
+TEST_F(ShellTest, RaisesOwnWindowOtherWindowsAndReportsMissingOnes) {
+    EXPECT_TRUE(raise_window("Shell Test Window"));
+    EXPECT_FALSE(raise_window("No Window Has This Title 7f3a"));
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XStoreName(display, other, "Another Program");
+    XMapWindow(display, other);
+    // Put the other window at the bottom, so raising it is visible in the stacking order.
+    XLowerWindow(display, other);
+    XSync(display, False);
+
+    EXPECT_TRUE(raise_window("Another Program"));
+    XSync(display, False);
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count));
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(children[count - 1], other);  // topmost now
+    XFree(children);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    EXPECT_EQ(focus, other);
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+}
+
+}  // namespace
+}  // namespace qlm::shell::testing
