@@ -1,60 +1,33 @@
-// Locating and reading the game's settings file. The file is outside input on the window
-// thread, so it is opened without following a final link and without blocking, and read
-// only when it is a regular file of sane size: a FIFO or device must never hang a frame.
+// Locating and reading the game's settings file. The file is outside input read on the
+// window thread, so only a regular file of sane size is read (no final link followed): a
+// FIFO or device must never hang a frame.
 #include "settings/settings.h"
 
+#include "platform/env.h"
+#include "platform/files.h"
+
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qlm::settings {
 
 namespace {
 
-// An absolute folder from the environment; empty or relative values count as unset.
-std::optional<std::filesystem::path> folder_from_env(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    std::filesystem::path folder(value);
-    if (!folder.is_absolute()) return std::nullopt;
-    return folder;
-}
-
-std::optional<std::filesystem::path> settings_root() {
-    if (auto appdata = folder_from_env("APPDATA")) return appdata;
-    if (auto config = folder_from_env("XDG_CONFIG_HOME")) return config;
-    if (auto home = folder_from_env("HOME")) return *home / ".config";
-    return std::nullopt;
-}
-
-SettingsError error_from_errno(int error) {
-    switch (error) {
+SettingsError error_from(const std::error_code& error) {
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return SettingsError::read_error;
+    switch (error.value()) {
     case ENOENT:
     case ENOTDIR: return SettingsError::not_found;
     case EACCES:
     case EPERM: return SettingsError::no_access;
     case ELOOP:
     case ENXIO:
-    case EISDIR: return SettingsError::not_regular_file;
+    case EISDIR:
+    case EINVAL: return SettingsError::not_regular_file;
+    case EFBIG: return SettingsError::too_large;
     default: return SettingsError::read_error;
     }
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Length of the UTF-8 sequence led by `lead`, 0 for a byte that cannot lead one.
 int sequence_length(unsigned char lead) {
@@ -90,40 +63,16 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::expected<std::filesystem::path, SettingsError> settings_path(std::string_view sub_folder) {
-    auto root = settings_root();
+    auto root = platform::config_folder();
     if (!root) return std::unexpected(SettingsError::not_found);
     return *root / std::filesystem::path(std::string(sub_folder)) / "settings.txt";
 }
 
 std::expected<std::string, SettingsError> read_settings_file(const std::filesystem::path& path) {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; fstat then refuses it.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) return std::unexpected(error_from_errno(errno));
-
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return std::unexpected(SettingsError::read_error);
-    if (!S_ISREG(info.st_mode)) return std::unexpected(SettingsError::not_regular_file);
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > MAX_SETTINGS_BYTES)
-        return std::unexpected(SettingsError::too_large);
-
-    // The size can change under us while the game saves: read to the end, but never past the
-    // bound, whatever fstat said.
-    std::string text;
-    text.resize(MAX_SETTINGS_BYTES + 1);
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        ssize_t got = ::read(file.get(), text.data() + filled, text.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(SettingsError::read_error);
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > MAX_SETTINGS_BYTES) return std::unexpected(SettingsError::too_large);
-    text.resize(filled);
-    if (!is_valid_utf8(text)) return std::unexpected(SettingsError::not_utf8);
-    return text;
+    auto text = platform::read_regular_file(path, MAX_SETTINGS_BYTES);
+    if (!text) return std::unexpected(error_from(text.error()));
+    if (!is_valid_utf8(*text)) return std::unexpected(SettingsError::not_utf8);
+    return std::move(*text);
 }
 
 std::expected<std::string, SettingsError> read_settings() {
