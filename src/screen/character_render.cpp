@@ -1,0 +1,144 @@
+// Rendering the figure into the preview target. The figure is rebuilt every frame; the
+// glow is a separate chunk drawn last so its fading rims blend over the finished figure.
+#include "screen/character_render.h"
+
+#include "model/character/character.h"
+#include "shell/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+
+namespace qlm::screen {
+
+namespace {
+
+using model::Vec3;
+
+constexpr float NEAR_PLANE = 3.0f;
+constexpr float FAR_PLANE = 8.0f;
+// Glow discs further than this from the camera are not worth their triangles.
+constexpr float GLOW_REACH = 31.0f;
+constexpr std::size_t GLOW_INDEX_LIMIT = 4901;
+
+shell::VertexLayout mesh_layout() {
+    return {static_cast<int>(model::MESH_VERTEX_STRIDE), static_cast<int>(model::MESH_POSITION_OFFSET),
+            static_cast<int>(model::MESH_UV_OFFSET), static_cast<int>(model::MESH_COLOUR_OFFSET),
+            static_cast<int>(model::MESH_NORMAL_OFFSET)};
+}
+
+Vec3 to_model(shell::Vec3 v) { return {v.x, v.y, v.z}; }
+
+void push_vertex(model::MeshChunk& chunk, Vec3 position, model::ColourBytes colour) {
+    model::MeshVertex vertex;
+    vertex.position = position;
+    vertex.colour = colour;
+    chunk.vertices.push_back(vertex);
+}
+
+void push_kite(model::MeshChunk& chunk, Vec3 a, Vec3 b, Vec3 c, Vec3 d, model::ColourBytes colour) {
+    auto base = static_cast<std::uint16_t>(chunk.vertices.size());
+    for (Vec3 p : {a, b, c, d}) push_vertex(chunk, p, colour);
+    for (int k : {0, 1, 2, 0, 2, 3}) chunk.indices.push_back(static_cast<std::uint16_t>(base + k));
+}
+
+void push_disc(model::MeshChunk& chunk, Vec3 centre, float radius, model::Rgba colour, float alpha, Vec3 camera,
+               Vec3 right, Vec3 up) {
+    if (model::length(centre - camera) > GLOW_REACH || chunk.indices.size() >= GLOW_INDEX_LIMIT) return;
+    auto base = static_cast<std::uint16_t>(chunk.vertices.size());
+    colour.a = alpha;
+    push_vertex(chunk, centre, model::to_bytes(colour));
+    colour.a = 0;
+    model::ColourBytes rim = model::to_bytes(colour);
+    for (int k = 0; k < 12; ++k) {
+        float theta = k * 2 * std::numbers::pi_v<float> / 12;
+        push_vertex(chunk, centre + radius * (std::cos(theta) * right + std::sin(theta) * up), rim);
+    }
+    for (int k = 0; k < 12; ++k) {
+        chunk.indices.push_back(base);
+        chunk.indices.push_back(static_cast<std::uint16_t>(base + 1 + k));
+        chunk.indices.push_back(static_cast<std::uint16_t>(base + 1 + (k + 1) % 12));
+    }
+}
+
+}  // namespace
+
+PreviewCamera preview_camera(const appearance::Appearance& appearance, bool close_up) {
+    if (close_up) return {1.66f, 0.19f};
+    switch (appearance.headwear) {
+    case 1: return {1.358f, 0.595f};
+    case 3:
+    case 4: return {1.06f, 0.472f};
+    default: return {1.25f, 0.55f};
+    }
+}
+
+shell::Camera3D preview_camera_3d(const PreviewCamera& camera) {
+    shell::Camera3D c;
+    c.position = {0, camera.look_height + 0.57f, 5.25f};
+    c.target = {0, camera.look_height, 0};
+    c.up = {0, 1, 0};
+    c.fov_y = camera.fov;
+    c.near_plane = NEAR_PLANE;
+    c.far_plane = FAR_PLANE;
+    return c;
+}
+
+model::MeshChunk build_glow_chunk(Vec3 p, std::uint32_t glow_rgb, const shell::Camera3D& camera, float time) {
+    Vec3 eye = to_model(camera.position);
+    Vec3 f = model::normalize(to_model(camera.target) - eye);
+    Vec3 r = model::normalize({-f.z, 0, f.x});
+    Vec3 u = model::cross(r, f);
+
+    model::MeshChunk chunk;
+    model::Rgba glow = model::unpack_rgb(glow_rgb);
+    model::ColourBytes solid = model::to_bytes(glow);
+    float s = 0.097f + 0.015f * std::sin(4 * time);
+    push_kite(chunk, p - s * r, p + 0.19f * s * u, p + 0.11f * s * r, p - 0.19f * s * u, solid);
+    push_kite(chunk, p - 1.38f * s * u, p + 0.2f * s * r, p, p - 0.2f * s * r, solid);
+    push_kite(chunk, p + s * r, p + 0.19f * s * u, p - 0.11f * s * r, p - 0.19f * s * u, solid);
+    push_kite(chunk, p + 1.38f * s * u, p + 0.2f * s * r, p, p - 0.2f * s * r, solid);
+
+    Vec3 toward_camera = model::normalize(eye - p);
+    push_disc(chunk, p + 0.013f * toward_camera, 3.15f * s, glow, 0.46f, eye, r, u);
+    push_disc(chunk, p, 0.332f, glow, 0.47f, eye, r, u);
+    return chunk;
+}
+
+void draw_character_mesh(std::span<const model::MeshChunk> mesh) {
+    const shell::VertexLayout layout = mesh_layout();
+    for (const model::MeshChunk& chunk : mesh)
+        shell::draw_mesh(std::as_bytes(std::span(chunk.vertices)), layout, chunk.indices);
+}
+
+const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
+                                                    const model::MotionState& motion, bool close_up, float time) {
+    if (!target) {
+        int samples = shell::multisample_resolve_supported() ? 4 : 1;
+        auto made = shell::create_render_target(PREVIEW_TARGET_SIZE, PREVIEW_TARGET_SIZE, samples);
+        if (!made) return nullptr;
+        target.emplace(std::move(*made));
+    }
+    shell::Camera3D camera = preview_camera_3d(preview_camera(appearance, close_up));
+
+    shell::begin_target(*target);
+    shell::clear({0, 0, 0, 0});
+    shell::set_camera_3d(camera);
+    model::Character figure =
+        model::build_character(appearance, motion, {motion.facing, 0, 0, 0}, {0, 0, 0}, time, true, 0);
+    draw_character_mesh(figure.builder.chunks);
+    std::uint32_t glow = appearance::GLOW_COLOURS[std::min<std::uint64_t>(appearance.glow_colour, 7)];
+    model::MeshChunk sparkle = build_glow_chunk(figure.wand_tip, glow, camera, time);
+    draw_character_mesh(std::span(&sparkle, 1));
+    shell::set_default_camera();
+    shell::end_target();
+    return &*target;
+}
+
+const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
+                                                    const model::MotionState& motion, bool close_up) {
+    return render_character_preview(target, appearance, motion, close_up, static_cast<float>(shell::time_since_start()));
+}
+
+}  // namespace qlm::screen

@@ -1,0 +1,128 @@
+// qlm-charactersheet: renders contact sheets of the preview figure so a person can check
+// every hair style under every headwear, every outfit, every wand, a turn through several
+// facings and the faces up close. Writes PNG files into the given folder (default target/).
+#include "appearance/appearance.h"
+#include "model/character/motion.h"
+#include "screen/character_render.h"
+#include "shell/draw.h"
+#include "shell/window.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qlm::appearance::Appearance;
+
+struct Cell {
+    Appearance appearance;
+    float facing = -0.24f;
+    bool close_up = false;
+    float time = 0.8f;
+};
+
+// Draws `cells` in a grid of `columns`, each `size` pixels square, and saves the frame.
+bool render_sheet(const std::vector<Cell>& cells, int columns, int size, const std::filesystem::path& path) {
+    int rows = static_cast<int>((cells.size() + columns - 1) / columns);
+    qlm::shell::WindowConfig config;
+    config.title = "Quellmoor character sheet";
+    config.width = columns * size;
+    config.height = rows * size;
+    config.resizable = false;
+    if (auto opened = qlm::shell::open_window(config); !opened) {
+        std::fprintf(stderr, "charactersheet: %s\n", opened.error().c_str());
+        return false;
+    }
+    qlm::hub::PreviewTarget target;
+    qlm::shell::begin_frame();
+    qlm::shell::set_default_camera();
+    qlm::shell::clear(qlm::shell::rgb(0x2A2038));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        qlm::model::MotionState motion;
+        qlm::model::update_motion(motion, {.facing = cell.facing}, {0, 0, 0}, 1.0f / 60);
+        const qlm::shell::RenderTarget* rendered =
+            qlm::screen::render_character_preview(target, cell.appearance, motion, cell.close_up, cell.time);
+        if (!rendered) {
+            std::fprintf(stderr, "charactersheet: could not create the preview target\n");
+            return false;
+        }
+        qlm::shell::set_default_camera();
+        float x = static_cast<float>((i % columns) * size), y = static_cast<float>((i / columns) * size);
+        qlm::shell::draw_rect({x + 2, y + 2, size - 4.0f, size - 4.0f}, qlm::shell::rgb(0x4A3A5E));
+        qlm::shell::draw_texture(rendered->texture(), {x, y, float(size), float(size)}, qlm::shell::Flip::Vertical,
+                                 qlm::shell::rgb(0xFFFFFF));
+    }
+    auto saved = qlm::shell::capture_frame(path);
+    qlm::shell::end_frame();
+    target.reset();
+    qlm::shell::close_window();
+    if (!saved) {
+        std::fprintf(stderr, "charactersheet: %s\n", saved.error().c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path folder = argc > 1 ? argv[1] : "target";
+    Appearance base;
+
+    std::vector<Cell> hair;
+    for (std::uint64_t headwear = 0; headwear < 5; ++headwear)
+        for (std::uint64_t style = 0; style < 6; ++style) {
+            Cell cell;
+            cell.appearance = base;
+            cell.appearance.hair_style = style;
+            cell.appearance.headwear = headwear;
+            cell.appearance.hair_colour = (style + headwear) % 8;
+            cell.appearance.headwear_colour = headwear * 2 % 8;
+            hair.push_back(cell);
+        }
+
+    std::vector<Cell> outfits;
+    for (std::uint64_t outfit = 0; outfit < 4; ++outfit) {
+        Cell cell;
+        cell.appearance = base;
+        cell.appearance.outfit = outfit;
+        cell.appearance.robe_colour = outfit * 2 + 1;
+        outfits.push_back(cell);
+    }
+    for (std::uint64_t wand = 0; wand < 5; ++wand) {
+        Cell cell;
+        cell.appearance = base;
+        cell.appearance.wand = wand;
+        cell.appearance.glow_colour = wand + 2;
+        cell.facing = 0.5f;
+        outfits.push_back(cell);
+    }
+    for (float facing : {0.0f, 0.8f, 1.57f, 2.4f, 3.14f, 3.9f, 4.71f}) {
+        Cell cell;
+        cell.appearance = {3, 1, 2, 1, 2, 0, 2, 0, 1};
+        cell.facing = facing;
+        outfits.push_back(cell);
+    }
+
+    std::vector<Cell> faces;
+    for (std::uint64_t skin = 0; skin < 8; ++skin) {
+        Cell cell;
+        cell.appearance = base;
+        cell.appearance.skin = skin;
+        cell.appearance.glow_colour = skin;
+        cell.appearance.hair_style = skin % 6;
+        cell.appearance.headwear = 4;
+        cell.close_up = true;
+        cell.time = 0.3f + 1.3f * skin;
+        faces.push_back(cell);
+    }
+
+    bool ok = render_sheet(hair, 6, 256, folder / "charactersheet-hair.png") &&
+              render_sheet(outfits, 8, 256, folder / "charactersheet-outfits.png") &&
+              render_sheet(faces, 4, 320, folder / "charactersheet-faces.png");
+    return ok ? 0 : 1;
+}
