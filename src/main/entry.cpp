@@ -1,0 +1,56 @@
+#include "main/entry.h"
+
+#include "build_settings.h"
+#include "main/launcher_routine.h"
+#include "screen/resources.h"
+#include "updates/self_update.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace qlm::main {
+
+shell::WindowConfig launcher_window_config(WindowSize size) {
+    shell::WindowConfig config;
+    config.title = std::string(WINDOW_TITLE);
+    config.width = size.width;
+    config.height = size.height;
+    config.resizable = true;
+    config.high_dpi = true;
+    config.samples = 4;
+    config.vsync = true;
+    config.icons = screen::launcher_icons();
+    return config;
+}
+
+int run_entry(std::span<const std::string> arguments, const EntryServices& services) {
+    std::string first = arguments.empty() ? std::string() : arguments.front();
+    // Only a launcher the player started by hand hands over; a relaunch or a tool never does.
+    if (first.empty() && services.hand_off()) return 0;
+    return services.run(launcher_window_config(window_size_for(arguments)), std::move(first));
+}
+
+namespace {
+
+int run_in_window(const shell::WindowConfig& config, std::string argument) {
+    LauncherRoutine routine(std::move(argument), build::LOCAL_SIGN_IN_TEST);
+    auto ran = shell::run_window(config, [&routine] { return routine.frame(); });
+    if (!ran) {
+        std::fprintf(stderr, "quellmoor-launcher: cannot open the window: %s\n", ran.error().c_str());
+        return 1;
+    }
+    return routine.exit_status();
+}
+
+}  // namespace
+
+int run_launcher(int argc, char** argv) {
+    // A game or browser that closes its end early must not take the launcher down with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1));
+    return run_entry(arguments, {updates::hand_off_to_installed_launcher, run_in_window});
+}
+
+}  // namespace qlm::main

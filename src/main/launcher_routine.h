@@ -1,0 +1,52 @@
+// The launcher routine the window shell runs once per frame: first-frame path by argument,
+// the studio intro, launcher start-up, then one launcher frame after another until it closes.
+// The decisions are made by step_launcher (launcher_step.h); this carries them out.
+#pragma once
+
+#include "hub/hub.h"
+#include "main/launcher_state.h"
+#include "main/launcher_step.h"
+#include "main/worker.h"
+#include "screen/resources.h"
+#include "shell/window.h"
+#include "studio/studio_intro.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qlm::main {
+
+class LauncherRoutine {
+public:
+    explicit LauncherRoutine(std::string argument, bool local_sign_in_test);
+
+    // One shell frame; Close once the launcher has closed.
+    shell::FrameAction frame();
+
+    // Exit status for the process: 0, or 1 when start-up or a preview picture failed.
+    int exit_status() const { return exit_status_; }
+
+private:
+    enum class Stage { first_frame, intro, launcher, closed };
+
+    void start_up();
+    void launcher_frame();
+    void carry_out(StepEffects effects);
+    void close(int status = 0);
+
+    Stage stage_ = Stage::first_frame;
+    std::string argument_;
+    bool local_sign_in_test_;
+    std::optional<studio::IntroPlayer> intro_;
+    LauncherState state_;
+    std::optional<hub::HubState> hub_;
+    std::optional<screen::ScreenResources> resources_;
+    int exit_status_ = 0;
+};
+
+// The glyph sizes start-up fills ahead: ceil(d * n) for the screen's text sizes n, clamped
+// to 0..65535, for a display scale d.
+std::vector<int> prefill_sizes(float display_scale);
+
+}  // namespace qlm::main
