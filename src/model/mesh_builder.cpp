@@ -27,9 +27,14 @@ void reset(MeshBuilder& builder, Quat rotation, Vec3 translation) {
     builder.translation = translation;
 }
 
-MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n) {
+MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n, std::size_t vertices) {
+    if (vertices > MAX_CHUNK_VERTICES) caller_error("primitive too large for 16-bit indices");
     auto& chunks = builder.chunks;
-    if (!chunks.empty() && chunks.back().indices.size() + n <= MAX_CHUNK_INDICES) return chunks.back();
+    // Only vertex-heavy geometry without triangles (single-section lathes) can reach the
+    // vertex bound first; past it the indices would wrap and point at the wrong vertices.
+    if (!chunks.empty() && chunks.back().indices.size() + n <= MAX_CHUNK_INDICES &&
+        chunks.back().vertices.size() + vertices <= MAX_CHUNK_VERTICES)
+        return chunks.back();
     if (builder.spare.empty()) return chunks.emplace_back();
     chunks.push_back(std::move(builder.spare.back()));
     builder.spare.pop_back();
@@ -74,7 +79,7 @@ void restore_frame(MeshBuilder& builder, const SavedFrame& saved) {
 }
 
 void add_quad(MeshBuilder& builder, const std::array<Vec3, 4>& p, Rgba colour) {
-    MeshChunk& chunk = chunk_for(builder, 6);
+    MeshChunk& chunk = chunk_for(builder, 6, 4);
     const ColourBytes bytes = to_bytes(colour);
     const auto b = static_cast<std::uint16_t>(chunk.vertices.size());
     for (const Vec3& point : p) chunk.vertices.push_back({transform_point(builder, point), {}, bytes, {}});

@@ -73,8 +73,12 @@ struct MeshMark {
 void reset(MeshBuilder& builder, Quat rotation = {}, Vec3 translation = {});
 
 // The chunk to append `n` more indices to: the last one, or a new empty chunk when there is
-// none or the last one's index count plus `n` exceeds 4800.
-MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n);
+// none or the last one's index count plus `n` exceeds 4800. A new chunk is also opened when
+// the last one could not address `vertices` more with 16-bit indices.
+MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n, std::size_t vertices = 0);
+
+// Most vertices one chunk can hold: its indices are 16-bit.
+inline constexpr std::size_t MAX_CHUNK_VERTICES = 65536;
 
 // translation + rotate(rotation, p).
 Vec3 transform_point(const MeshBuilder& builder, Vec3 p);

@@ -318,3 +318,29 @@ TEST(SegmentLatheDeathTest, BadBandsStopTheProgram) {
 
 }  // namespace
 }  // namespace qlm::model
+
+namespace qlm::model {
+namespace {
+
+TEST(SmoothPrimitives, VertexOnlyGeometryStillFitsSixteenBitIndices) {
+    // Single-section lathes add vertices but no indices, so only the vertex bound can end
+    // their chunk; every index must still point at its own triangle's vertices.
+    MeshBuilder b;
+    const LatheSection ring[] = {{0, 1, 1, 0}};
+    for (int i = 0; i < 70; ++i) add_lathe(b, {}, ring, 1000, 0xFFFFFF);
+    add_quad(b, {Vec3{1, 2, 3}, Vec3{1, 2, 3}, Vec3{1, 2, 3}, Vec3{1, 2, 3}}, {});
+    ASSERT_GE(b.chunks.size(), 2u);
+    for (const auto& chunk : b.chunks) EXPECT_LE(chunk.vertices.size(), MAX_CHUNK_VERTICES);
+    const auto& last = b.chunks.back();
+    ASSERT_EQ(last.indices.size(), 6u);
+    EXPECT_EQ(last.vertices[last.indices[0]].position, (Vec3{1, 2, 3}));
+}
+
+TEST(SmoothPrimitivesDeathTest, APrimitiveBeyondSixteenBitIndicesStops) {
+    MeshBuilder b;
+    const LatheSection ring[] = {{0, 1, 1, 0}};
+    EXPECT_DEATH(add_lathe(b, {}, ring, 70000, 0xFFFFFF), "16-bit");
+}
+
+}  // namespace
+}  // namespace qlm::model

@@ -35,11 +35,9 @@ struct LocalLight {
     }
 };
 
-// The chunk for one whole primitive; its vertices must stay addressable by u16 indices.
+// The chunk for one whole primitive.
 MeshChunk& primitive_chunk(MeshBuilder& builder, std::size_t indices, std::size_t vertices) {
-    MeshChunk& chunk = chunk_for(builder, indices);
-    if (chunk.vertices.size() + vertices > 65536) caller_error("primitive too large for 16-bit indices");
-    return chunk;
+    return chunk_for(builder, indices, vertices);
 }
 
 // Triangles joining `columns` columns of `sections` vertices each, emitted from `base` on,
