@@ -236,6 +236,25 @@ TEST(HubThread, EndsByItselfOnceTheHubIsDropped) {
     EXPECT_EQ(server.requests("status"), after_end);
 }
 
+TEST(HubThread, DroppingTheHubNeverWaitsForARequestInFlight) {
+    qlm::testing::SilentServer silent;
+    auto ended = std::make_shared<std::promise<void>>();
+    auto finished = ended->get_future();
+    HubOptions options;
+    options.base_url = silent.url();
+    options.ca_pem = HubStandIn::ca_pem();
+    options.interval = 10ms;
+    options.on_thread_end = [ended] { ended->set_value(); };
+    {
+        HubState hub = start_hub(std::move(options));
+        std::this_thread::sleep_for(200ms);  // the thread is now inside its first request
+    }
+    // The hub is gone while the thread still waits on the silent server...
+    EXPECT_EQ(finished.wait_for(0s), std::future_status::timeout);
+    // ...and once its request times out, its send fails and it ends by itself.
+    EXPECT_EQ(finished.wait_for(30s), std::future_status::ready);
+}
+
 TEST(HubThread, AClientThatCannotBeMadeReportsOfflineAndEnds) {
     HubStandIn server;
     auto ended = std::make_shared<std::promise<void>>();
