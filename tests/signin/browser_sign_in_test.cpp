@@ -28,7 +28,8 @@ struct Attempt {
 };
 
 Attempt attempt_of(const std::string& url) {
-    Attempt a{url};
+    Attempt a;
+    a.url = url;
     a.port = static_cast<std::uint16_t>(std::stoi(query_value(url, "port")));
     a.state = query_value(url, "state");
     a.challenge = query_value(url, "code_challenge");
