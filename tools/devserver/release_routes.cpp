@@ -97,7 +97,9 @@ void handle(const std::filesystem::path& file, bool is_manifest, const httplib::
     }
     if (m.status) {
         response.status = m.status;
-        response.set_content("misbehaving on purpose\n", "text/plain");
+        // A body after 204 or 304 would be read as the start of the next response.
+        if (m.status != 204 && m.status != 304 && m.status >= 200)
+            response.set_content("misbehaving on purpose\n", "text/plain");
         return;
     }
     serve_file(file, is_manifest, m, knobs, response);
