@@ -121,6 +121,20 @@ int main(int argc, char** argv) {
         faces.push_back(cell);
     }
 
+    if (argc > 2 && std::string(argv[2]) == "detail") {
+        // Large single figures for a close look at one look from four sides.
+        std::vector<Cell> detail;
+        Appearance look = base;
+        if (argc > 3) look = qlm::appearance::parse_appearance(argv[3]);
+        for (float facing : {-0.24f, 1.57f, 3.14f, 4.2f}) {
+            Cell cell;
+            cell.appearance = look;
+            cell.facing = facing;
+            detail.push_back(cell);
+        }
+        return render_sheet(detail, 4, 640, folder / "charactersheet-detail.png") ? 0 : 1;
+    }
+
     bool ok = render_sheet(hair, 6, 256, folder / "charactersheet-hair.png") &&
               render_sheet(outfits, 8, 256, folder / "charactersheet-outfits.png") &&
               render_sheet(faces, 4, 320, folder / "charactersheet-faces.png");
