@@ -8,6 +8,7 @@
 //
 // serve listens on 127.0.0.1 only, over HTTPS with DIR/server.pem; every route family of
 // the stand-in registers itself in run_server below, one line each.
+#include "account_routes.h"
 #include "hub_routes.h"
 #include "publish.h"
 #include "release_routes.h"
@@ -142,8 +143,10 @@ int run_server(const Args& args) {
         }
     }
 
-    TicketCheck accepts = [fixed_ticket](std::string_view ticket) {
-        return !fixed_ticket.empty() && ticket == fixed_ticket;
+    auto issued = add_account_routes(server, std::filesystem::path(*root) / "state");
+    if (!issued) return 1;
+    TicketCheck accepts = [fixed_ticket, issued = *issued](std::string_view ticket) {
+        return (!fixed_ticket.empty() && ticket == fixed_ticket) || issued(ticket);
     };
 
     add_release_routes(server, *root, accepts, knobs);
