@@ -125,6 +125,12 @@ void draw_embers(const ScreenLayout& layout, float t) {
 std::string_view background_vertex_source() { return VERTEX; }
 std::string_view background_fragment_source() { return FRAGMENT; }
 
+std::expected<shell::Material, Message> load_background_material(std::string_view vertex, std::string_view fragment) {
+    auto material = shell::load_material(vertex, fragment);
+    if (!material) return std::unexpected("observatory lighting: " + material.error());
+    return std::move(*material);
+}
+
 shell::Vec2 background_star_position(const ScreenLayout& layout, int i) {
     const StarAnchor& a = STARS[i];
     return {(a.u - layout.crop_u) / layout.crop_width * layout.width,

@@ -5,6 +5,7 @@
 #include "common/screen_layout.h"
 #include "screen/resources.h"
 
+#include <expected>
 #include <string_view>
 
 namespace qlm::screen {
@@ -12,6 +13,10 @@ namespace qlm::screen {
 // Sources of the "observatory lighting" material.
 std::string_view background_vertex_source();
 std::string_view background_fragment_source();
+
+// The backdrop's material from these sources; a build failure reads "observatory
+// lighting: " and the driver's text.
+std::expected<shell::Material, Message> load_background_material(std::string_view vertex, std::string_view fragment);
 
 // Picture, embers and stars for one frame at time `seconds`.
 void draw_background(const ScreenResources& resources, const ScreenLayout& layout, float seconds);

@@ -44,8 +44,8 @@ std::optional<shell::Font> load_windows_font(std::string_view path, std::span<co
 std::expected<ScreenResources, Message> load_screen_resources() {
     ScreenResources resources;
     resources.display = load_windows_font(build::FONT_DISPLAY, {});
-    auto material = shell::load_material(background_vertex_source(), background_fragment_source());
-    if (!material) return std::unexpected("observatory lighting: " + material.error());
+    auto material = load_background_material(background_vertex_source(), background_fragment_source());
+    if (!material) return std::unexpected(material.error());
     resources.background_material = std::move(*material);
     resources.regular = load_windows_font(build::FONT_REGULAR, TEXT_SIZES);
     resources.bold = load_windows_font(build::FONT_BOLD, TEXT_SIZES);
