@@ -122,6 +122,8 @@ std::expected<void, Message> write_png_bottom_up(const std::filesystem::path& pa
 // --- Glyph atlas, implemented in text.cpp ---
 void text_start();
 void text_stop();
+// Sends glyphs rasterised since the last draw up to their atlas pages.
+void upload_glyphs();
 // The atlas page shapes use when nothing else is bound.
 const TextureObject* white_texture();
 

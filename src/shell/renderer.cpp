@@ -234,6 +234,7 @@ void renderer_begin_frame(int drawable_width, int drawable_height) {
 
 void flush() {
     if (r.vertices.empty() || !r.started) return;
+    upload_glyphs();
     use_program(r.material);
     set_depth_mode(r.mode_3d);
     glActiveTexture(GL_TEXTURE0);
@@ -247,6 +248,12 @@ void flush() {
     glBindVertexArray(0);
     count_draw_call(count);
     r.vertices.clear();
+}
+
+void finish_drawing() {
+    if (!r.started) return;
+    flush();
+    glFinish();
 }
 
 void push_vertices(const TextureObject* texture, const StreamVertex* vertices, int count) {
@@ -357,8 +364,9 @@ void draw_ellipse(Vec2 centre, float rx, float ry, float rotation, Color color) 
         float x = rx * std::cos(angle), y = ry * std::sin(angle);
         return Vec2{centre.x + x * cr - y * sr, centre.y + x * sr + y * cr};
     };
-    std::vector<StreamVertex> v;
-    v.reserve(static_cast<std::size_t>(n) * 3);
+    // Written straight into the stream: circles are the most common shape of a frame.
+    auto& v = r.vertices;
+    v.reserve(v.size() + static_cast<std::size_t>(n) * 3);
     Vec2 previous = point(0);
     for (int k = 1; k <= n; ++k) {
         Vec2 next = point(k % n);
@@ -367,7 +375,6 @@ void draw_ellipse(Vec2 centre, float rx, float ry, float rotation, Color color) 
         v.push_back(vertex(next, uv, color));
         previous = next;
     }
-    push_vertices(nullptr, v.data(), static_cast<int>(v.size()));
 }
 
 void draw_circle(Vec2 centre, float radius, Color color) { draw_ellipse(centre, radius, radius, 0, color); }
@@ -392,14 +399,16 @@ void draw_polygon(Vec2 centre, int sides, float radius, float rotation, Color co
         float angle = rotation + 2 * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(sides);
         return Vec2{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
     };
-    std::vector<StreamVertex> v;
-    v.reserve(static_cast<std::size_t>(sides) * 3);
-    for (int k = 0; k < sides; ++k) {
+    auto& v = r.vertices;
+    v.reserve(v.size() + static_cast<std::size_t>(sides) * 3);
+    Vec2 previous = corner(0);
+    for (int k = 1; k <= sides; ++k) {
+        Vec2 next = corner(k % sides);
         v.push_back(vertex(centre, uv, color));
-        v.push_back(vertex(corner(k), uv, color));
-        v.push_back(vertex(corner((k + 1) % sides), uv, color));
+        v.push_back(vertex(previous, uv, color));
+        v.push_back(vertex(next, uv, color));
+        previous = next;
     }
-    push_vertices(nullptr, v.data(), static_cast<int>(v.size()));
 }
 
 void draw_line(Vec2 from, Vec2 to, float thickness, Color color) {

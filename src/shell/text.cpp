@@ -41,6 +41,10 @@ struct GlyphCache {
 struct AtlasPage {
     Texture texture;
     int x = 0, y = 0, shelf = 0;
+    // A copy of the page; new glyphs land here and go up as one band of rows before the
+    // next draw, because one upload per glyph costs far more than the rasterising.
+    std::vector<unsigned char> pixels;
+    int dirty_top = PAGE_SIZE, dirty_bottom = 0;
 };
 
 std::vector<std::unique_ptr<AtlasPage>> pages;
@@ -64,6 +68,7 @@ AtlasPage* add_page() {
     if (!texture) return nullptr;
     auto page = std::make_unique<AtlasPage>();
     page->texture = std::move(*texture);
+    page->pixels = std::move(pixels);
     TextureObject* object = ShellAccess::of(page->texture);
     object->has_white = true;
     object->white_uv = {2.0f / PAGE_SIZE, 2.0f / PAGE_SIZE};
@@ -124,6 +129,14 @@ struct FontObject {
     std::vector<unsigned char> bytes;  // FreeType reads from here for the face's lifetime
     FT_Face face = nullptr;
     std::map<int, GlyphCache> caches;
+    int face_size = 0;
+
+    // Changing the size runs the font's hinting set-up again: only do it when it changes.
+    void use_size(int raster) {
+        if (face_size == raster) return;
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(raster));
+        face_size = raster;
+    }
 
     ~FontObject() {
         if (face) FT_Done_Face(face);
@@ -137,7 +150,7 @@ struct FontObject {
             c.generation = context_generation();
         }
         if (c.ascender == 0 && c.descender == 0) {
-            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(raster));
+            use_size(raster);
             c.ascender = static_cast<float>(face->size->metrics.ascender) / 64.0f;
             c.descender = static_cast<float>(face->size->metrics.descender) / 64.0f;
         }
@@ -149,7 +162,7 @@ struct FontObject {
         Glyph& g = it->second;
         if (!added && (g.rasterised || !need_raster)) return g;
         bool can_raster = need_raster && window_is_open();
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(raster));
+        use_size(raster);
         if (FT_Load_Char(face, cp, can_raster ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) return g;
         FT_GlyphSlot slot = face->glyph;
         g.advance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -170,20 +183,20 @@ struct FontObject {
             g.width = g.height = 0;
             return g;
         }
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height) * 4, 255);
         for (int row = 0; row < g.height; ++row) {
             const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-            for (int col = 0; col < g.width; ++col) {
+            unsigned char* dst = &page->pixels[(static_cast<std::size_t>(y + row) * PAGE_SIZE + static_cast<std::size_t>(x)) * 4];
+            for (int col = 0; col < g.width; ++col, dst += 4) {
                 unsigned char coverage = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
                                              ? ((src[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0)
                                              : src[col];
-                rgba[(static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(col)) * 4 + 3] =
-                    coverage;
+                dst[0] = dst[1] = dst[2] = 255;
+                dst[3] = coverage;
             }
         }
+        page->dirty_top = std::min(page->dirty_top, y);
+        page->dirty_bottom = std::max(page->dirty_bottom, y + g.height);
         const TextureObject* texture = ShellAccess::of(page->texture);
-        glBindTexture(GL_TEXTURE_2D, texture->id);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         g.page = texture;
         g.u0 = static_cast<float>(x) / PAGE_SIZE;
         g.v0 = static_cast<float>(y) / PAGE_SIZE;
@@ -206,6 +219,17 @@ Font& Font::operator=(Font&&) noexcept = default;
 bool Font::valid() const { return object_ && object_->face; }
 
 void text_start() { pages.clear(); }
+
+void upload_glyphs() {
+    for (auto& page : pages) {
+        if (page->dirty_top >= page->dirty_bottom) continue;
+        glBindTexture(GL_TEXTURE_2D, ShellAccess::of(page->texture)->id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, page->dirty_top, PAGE_SIZE, page->dirty_bottom - page->dirty_top, GL_RGBA,
+                        GL_UNSIGNED_BYTE, &page->pixels[static_cast<std::size_t>(page->dirty_top) * PAGE_SIZE * 4]);
+        page->dirty_top = PAGE_SIZE;
+        page->dirty_bottom = 0;
+    }
+}
 
 void text_stop() {
     for (auto& page : pages) forget_texture(ShellAccess::of(page->texture)->id);
@@ -302,6 +326,7 @@ void prefill_glyphs(const Font& font, int device_pixel_size, std::string_view ch
     int raster = std::min(device_pixel_size, MAX_RASTER);
     GlyphCache& cache = f->cache(raster);
     for (std::size_t i = 0; i < characters.size();) f->glyph(cache, raster, next_code_point(characters, i), true);
+    upload_glyphs();
 }
 
 }  // namespace qlm::shell

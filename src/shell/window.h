@@ -82,6 +82,9 @@ std::expected<void, Message> capture_frame(const std::filesystem::path& path);
 // false when no such window was found.
 bool raise_window(std::string_view title);
 
+// Sends everything batched and waits until the GPU has drawn it (for benchmarks).
+void finish_drawing();
+
 // Counters of the frame in progress (reset by begin_frame), for benchmarks.
 struct FrameStats {
     int draw_calls = 0;  // GL draw calls issued
