@@ -1,0 +1,214 @@
+#include "updates/install.h"
+
+#include "release_fixtures.h"
+#include "support/devserver.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace qlm::updates {
+namespace {
+
+using fixtures::release_text;
+using test::signed_envelope;
+using test::TempDir;
+using test::write_text;
+
+std::string manifest(std::uint64_t revision, std::map<std::string, std::string> fields = {}) {
+    fields["revision"] = std::to_string(revision);
+    return signed_envelope(release_text(fields));
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Bytes this process has read through read(2) so far.
+std::uint64_t bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST(FindInstalledRelease, BestValidManifestWins) {
+    TempDir dir;
+    write_text(dir.path() / "7.json", manifest(7));
+    write_text(dir.path() / "9.json", manifest(9));
+    std::string corrupted = manifest(12);
+    corrupted[corrupted.find("\\\"revision\\\":12") + 14] = '3';
+    write_text(dir.path() / "12.json", corrupted);
+    write_text(dir.path() / "13.JSON", manifest(13));
+    // Validly signed but longer than any manifest may be.
+    std::string big = manifest(20);
+    big.append(8193 - big.size(), ' ');
+    ASSERT_EQ(big.size(), 8193u);
+    ASSERT_TRUE(verify_release_envelope(big)) << "only its length keeps it out";
+    write_text(dir.path() / "20.json", big);
+    write_text(dir.path() / "21.json.part", manifest(21));
+    write_text(dir.path() / "22", manifest(22));
+    std::filesystem::create_directory(dir.path() / "23.json");
+    ASSERT_EQ(mkfifo((dir.path() / "24.json").c_str(), 0644), 0);  // must not hang the scan
+    std::filesystem::create_symlink(dir.path() / "7.json", dir.path() / "25.json");
+
+    auto best = find_installed_release(dir.path());
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->revision, 9u);
+
+    // 8192 bytes is still a manifest.
+    std::string fits = manifest(30);
+    fits.append(8192 - fits.size(), ' ');
+    write_text(dir.path() / "30.json", fits);
+    best = find_installed_release(dir.path());
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->revision, 30u);
+}
+
+TEST(FindInstalledRelease, EqualRevisionsLaterNameWinsAndMissingFolders) {
+    TempDir dir;
+    write_text(dir.path() / "a.json", manifest(9, {{"version", "\"first\""}}));
+    write_text(dir.path() / "b.json", manifest(9, {{"version", "\"second\""}}));
+    auto best = find_installed_release(dir.path());
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->version, "second");
+
+    EXPECT_FALSE(find_installed_release(dir.path() / "missing"));
+    EXPECT_FALSE(find_installed_release(dir.path() / "a.json"));
+    TempDir empty;
+    EXPECT_FALSE(find_installed_release(empty.path()));
+}
+
+TEST(ArtifactFileMatches, LengthFirstThenDigest) {
+    TempDir dir;
+    std::string content(1 << 20, 'q');
+    content[12345] = 'z';
+    Artifact artifact{sha256_hex(content), content.size()};
+    write_text(dir.path() / "f", content);
+    EXPECT_TRUE(artifact_file_matches(artifact, dir.path() / "f"));
+
+    std::string changed = content;
+    changed[777] = 'Q';
+    write_text(dir.path() / "changed", changed);
+    EXPECT_FALSE(artifact_file_matches(artifact, dir.path() / "changed"));
+
+    std::string upper = artifact.sha256;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(artifact_file_matches({upper, artifact.size}, dir.path() / "f")) << "upper-case digests never match";
+    EXPECT_FALSE(artifact_file_matches(artifact, dir.path() / "missing"));
+    EXPECT_FALSE(artifact_file_matches(artifact, dir.path()));
+
+    // A wrong length is decided from the metadata alone: the megabyte is not read.
+    Artifact longer{artifact.sha256, artifact.size + 1};
+    std::uint64_t before = bytes_read_by_process();
+    EXPECT_FALSE(artifact_file_matches(longer, dir.path() / "f"));
+    EXPECT_LT(bytes_read_by_process() - before, content.size() / 2);
+    before = bytes_read_by_process();
+    EXPECT_TRUE(artifact_file_matches(artifact, dir.path() / "f"));
+    EXPECT_GE(bytes_read_by_process() - before, content.size()) << "the probe above would see a read";
+}
+
+TEST(Sha256Hex, LowerCaseDigestText) {
+    EXPECT_EQ(sha256_hex(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex(std::string_view()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(WriteFileAtomically, WritesReplacesAndCleansUp) {
+    TempDir dir;
+    auto target = dir.path() / (std::string(64, 'd') + ".exe");
+    ASSERT_TRUE(write_file_atomically(target, std::string_view("first")));
+    ASSERT_TRUE(write_file_atomically(target, std::string_view("second")));
+    EXPECT_EQ(test::read_text(target), "second");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{target.filename().string()}));
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_TRUE(write_file_atomically(target, std::string_view("x"), FileMode::Executable));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+    // A leftover of an earlier process with the same id no longer blocks the write.
+    std::string pid = std::to_string(getpid());
+    write_text(dir.path() / (std::string(64, 'd') + "." + pid + ".part"), "stale");
+    EXPECT_TRUE(write_file_atomically(target, std::string_view("third")));
+    EXPECT_EQ(test::read_text(target), "third");
+
+    // The rename fails onto a non-empty folder: the error comes back, no temporary stays.
+    auto folder_target = dir.path() / "occupied.json";
+    std::filesystem::create_directories(folder_target / "inside");
+    auto failed = write_file_atomically(folder_target, std::string_view("{}"));
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error());
+    for (const auto& name : names_in(dir.path())) EXPECT_EQ(name.find(pid + "-"), std::string::npos) << name;
+
+    EXPECT_FALSE(write_file_atomically(dir.path() / "missing" / "x.json", std::string_view("{}")));
+}
+
+TEST(WriteFileAtomically, TemporaryNames) {
+    std::string pid = std::to_string(getpid());
+    auto a = temporary_path_for("/x/D.exe").string();
+    auto b = temporary_path_for("/x/D.exe").string();
+    auto plain = temporary_path_for("/x/noext").string();
+    EXPECT_TRUE(a.starts_with("/x/D." + pid + "-") && a.ends_with(".part")) << a;
+    EXPECT_EQ(a.size(), std::string("/x/D.").size() + pid.size() + 1 + 8 + 5);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(plain.starts_with("/x/noext." + pid + "-") && plain.ends_with(".part")) << plain;
+}
+
+class EnvScope {
+public:
+    explicit EnvScope(std::map<std::string, std::optional<std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    ~EnvScope() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(InstallDir, EnvironmentRules) {
+    const std::string suffix = "Quellmoor/installed/" + std::string(RELEASE_PLATFORM);
+    using Env = std::map<std::string, std::optional<std::string>>;
+    struct Case { const char* name; Env env; std::optional<std::string> expected; };
+    const Case cases[] = {
+        {"LOCALAPPDATA set", {{"LOCALAPPDATA", "/l"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/l/" + suffix},
+        {"unset: XDG data", {{"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/" + suffix},
+        {"empty: XDG data", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/" + suffix},
+        {"relative: home", {{"LOCALAPPDATA", "rel"}, {"XDG_DATA_HOME", "also/rel"}, {"HOME", "/h"}}, "/h/.local/share/" + suffix},
+        {"all unset", {{"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}}, std::nullopt},
+        {"all empty", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", ""}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EnvScope scope(c.env);
+        auto dir = install_dir();
+        if (c.expected) {
+            ASSERT_TRUE(dir) << c.name;
+            EXPECT_EQ(dir->string(), *c.expected) << c.name;
+        } else {
+            ASSERT_FALSE(dir) << c.name;
+            EXPECT_EQ(dir.error(), CHECK_PERMISSIONS) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qlm::updates
