@@ -6,8 +6,9 @@
 #include "screen/background.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 QLM_EMBEDDED_DECLARE(background_png);
@@ -22,11 +23,20 @@ namespace {
 
 constexpr std::array<int, 9> TEXT_SIZES = {12, 13, 14, 15, 16, 17, 18, 20, 24};
 
+// Font files are large but bounded; anything bigger is not a font we want to parse.
+constexpr std::uintmax_t MAX_FONT_BYTES = 64u << 20;
+
 std::optional<std::vector<unsigned char>> read_whole_file(std::string_view path) {
-    std::ifstream in{std::string(path), std::ios::binary};
+    // Only a regular file: a folder throws from the stream, a FIFO would hang the window.
+    std::error_code error;
+    const std::filesystem::path file{std::string(path)};
+    if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > MAX_FONT_BYTES) return std::nullopt;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in{std::fopen(file.c_str(), "rbe"), &std::fclose};
     if (!in) return std::nullopt;
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) return std::nullopt;
     return bytes;
 }
 
