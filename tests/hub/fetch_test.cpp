@@ -207,6 +207,9 @@ TEST(HubThread, InvalidNewsKeepTheCurrentStories) {
 TEST(HubThread, NewsComeOnEverySixthRound) {
     HubStandIn server;
     server.set_answer("status", R"({"players": 1, "capacity": 9})");
+    // Invalid news are never sent, so the thread can only end on a status send, after a
+    // whole round; valid ones could end it between the two requests of a round.
+    server.set_answer("news", "[]");
     auto ended = std::make_shared<std::promise<void>>();
     {
         HubState hub = start_hub(options_for(server, 2ms, ended));

@@ -2,6 +2,7 @@
 // status.json between two fetches and expects the next one to see it.
 #include "hub_routes.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <fstream>
