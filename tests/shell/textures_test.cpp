@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace qlm::shell::testing {
 namespace {
 

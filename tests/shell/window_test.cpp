@@ -7,12 +7,46 @@
 #include <chrono>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace qlm::shell::testing {
 namespace {
+
+// Other tests share the display: their windows take focus and the pointer moves. Input
+// tests see only the events they push themselves, marked with this window id.
+constexpr Uint32 SYNTHETIC = 0x5eed;
+
+int only_synthetic(void*, SDL_Event* event) {
+    switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event->key.windowID == SYNTHETIC;
+    case SDL_MOUSEMOTION: return event->motion.windowID == SYNTHETIC;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event->button.windowID == SYNTHETIC;
+    case SDL_WINDOWEVENT: return event->window.windowID == SYNTHETIC;
+    default: return 1;
+    }
+}
+
+class InputTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        SDL_SetEventFilter(only_synthetic, nullptr);
+        end_frame();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        SDL_SetEventFilter(nullptr, nullptr);
+        ShellTest::TearDown();
+    }
+};
 
 void push_key(SDL_Keycode key, bool repeat = false) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
+    event.key.windowID = SYNTHETIC;
     event.key.keysym.sym = key;
     event.key.repeat = repeat ? 1 : 0;
     SDL_PushEvent(&event);
@@ -21,13 +55,14 @@ void push_key(SDL_Keycode key, bool repeat = false) {
 void push_button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event event{};
     event.type = type;
+    event.button.windowID = SYNTHETIC;
     event.button.button = button;
     event.button.x = x;
     event.button.y = y;
     SDL_PushEvent(&event);
 }
 
-TEST_F(ShellTest, KeysOfOneFrameShowInItsSnapshotOnly) {
+TEST_F(InputTest, KeysOfOneFrameShowInItsSnapshotOnly) {
     struct KeyCase {
         SDL_Keycode key;
         bool FrameInput::*flag;
@@ -36,7 +71,6 @@ TEST_F(ShellTest, KeysOfOneFrameShowInItsSnapshotOnly) {
                             {SDLK_RETURN, &FrameInput::enter},  {SDLK_KP_ENTER, &FrameInput::enter},
                             {SDLK_SPACE, &FrameInput::space},   {SDLK_LEFT, &FrameInput::left},
                             {SDLK_RIGHT, &FrameInput::right},   {SDLK_n, &FrameInput::n}};
-    end_frame();
     for (const auto& k : keys) {
         SCOPED_TRACE(SDL_GetKeyName(k.key));
         push_key(k.key);
@@ -60,8 +94,7 @@ TEST_F(ShellTest, KeysOfOneFrameShowInItsSnapshotOnly) {
     EXPECT_TRUE(frame_input().pressed(Key::Escape) == frame_input().escape);
 }
 
-TEST_F(ShellTest, PointerAndPrimaryButtonAcrossFrames) {
-    end_frame();
+TEST_F(InputTest, PointerAndPrimaryButtonAcrossFrames) {
     push_button(SDL_MOUSEBUTTONDOWN, 40, 50);
     begin_frame();
     EXPECT_TRUE(frame_input().primary_pressed);
@@ -72,6 +105,7 @@ TEST_F(ShellTest, PointerAndPrimaryButtonAcrossFrames) {
 
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SYNTHETIC;
     motion.motion.x = 70;
     motion.motion.y = 80;
     SDL_PushEvent(&motion);
@@ -96,8 +130,7 @@ TEST_F(ShellTest, PointerAndPrimaryButtonAcrossFrames) {
     EXPECT_FALSE(frame_input().primary_held);
 }
 
-TEST_F(ShellTest, DiscardedPressesAreGoneForTheRestOfTheFrame) {
-    end_frame();
+TEST_F(InputTest, DiscardedPressesAreGoneForTheRestOfTheFrame) {
     push_key(SDLK_ESCAPE);
     push_button(SDL_MOUSEBUTTONDOWN, 12, 13);
     begin_frame();
@@ -111,8 +144,7 @@ TEST_F(ShellTest, DiscardedPressesAreGoneForTheRestOfTheFrame) {
     EXPECT_FLOAT_EQ(in.pointer_x, 12);
 }
 
-TEST_F(ShellTest, QuitEventAsksToClose) {
-    end_frame();
+TEST_F(InputTest, QuitEventAsksToClose) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

@@ -1,6 +1,9 @@
 // What other programs see of the window: its icons, and raising windows by title.
 #include "shell_fixture.h"
 
+#include <SDL.h>
+#include <unistd.h>
+
 // Xlib last: it defines None, which the shell's headers use as a name.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -65,31 +68,50 @@ TEST(ShellWindow, IconsOfEverySizeReachTheDesktop) {
     close_window();
 }
 
-TEST_F(ShellTest, RaisesOwnWindowOtherWindowsAndReportsMissingOnes) {
-    EXPECT_TRUE(raise_window("Shell Test Window"));
+// A title no parallel test shares, so this window can be told apart on the display.
+class RaiseTest : public ShellTest {
+protected:
+    std::string window_title() const override { return "Shell Raise Test " + std::to_string(::getpid()); }
+};
+
+// Position of `window` in the root's stacking order (bottom first), or -1.
+int stacking_index(Display* display, Window window) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count)) return -1;
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == window) index = static_cast<int>(i);
+    if (children) XFree(children);
+    return index;
+}
+
+TEST_F(RaiseTest, RaisesOwnWindowOtherWindowsAndReportsMissingOnes) {
+    EXPECT_TRUE(raise_window(window_title()));
     EXPECT_FALSE(raise_window("No Window Has This Title 7f3a"));
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    Window own = find_x_window(display, DefaultRootWindow(display), window_title());
+    ASSERT_NE(own, 0u);
+    const std::string other_title = "Another Program " + std::to_string(::getpid());
     Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
-    XStoreName(display, other, "Another Program");
+    XStoreName(display, other, other_title.c_str());
     XMapWindow(display, other);
-    // Put the other window at the bottom, so raising it is visible in the stacking order.
     XLowerWindow(display, other);
     XSync(display, False);
+    ASSERT_LT(stacking_index(display, other), stacking_index(display, own));
 
-    EXPECT_TRUE(raise_window("Another Program"));
+    EXPECT_TRUE(raise_window(other_title));
     XSync(display, False);
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned int count = 0;
-    ASSERT_TRUE(XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count));
-    ASSERT_GT(count, 0u);
-    EXPECT_EQ(children[count - 1], other);  // topmost now
-    XFree(children);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    EXPECT_EQ(focus, other);
+    // Windows of parallel tests may appear on top at any time; ours must now be below it.
+    EXPECT_GT(stacking_index(display, other), stacking_index(display, own));
+
+    EXPECT_TRUE(raise_window(window_title()));
+    XSync(display, False);
+    SDL_Delay(50);  // SDL raises through its own connection
+    XSync(display, False);
+    EXPECT_LT(stacking_index(display, other), stacking_index(display, own));
     XDestroyWindow(display, other);
     XCloseDisplay(display);
 }
