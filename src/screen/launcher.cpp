@@ -4,6 +4,7 @@
 #include "screen/background.h"
 #include "screen/palette.h"
 #include "screen/panels.h"
+#include "screen/preview_panel.h"
 #include "screen/text.h"
 #include "screen/widgets.h"
 #include "shell/draw.h"
@@ -63,6 +64,8 @@ void draw_launcher(const LauncherView& view) {
     shell::set_default_camera();
     shell::clear(shell::rgb(0x140F24));
     draw_background(view.resources, layout, seconds);
+
+    if (view.account) draw_preview_panel(view);  // sets the figure frame itself, after its render
 
     set_frame_camera(layout, layout.panel);
     if (view.account) {

@@ -2,6 +2,7 @@
 #include "screen/hub_input_rules.h"
 #include "screen/palette.h"
 #include "screen/panels.h"
+#include "screen/preview_panel.h"
 #include "screen/text.h"
 #include "screen/widgets.h"
 #include "shell/draw.h"
@@ -91,7 +92,7 @@ bool handle_hub_input(hub::HubState& hub, DesignPoint panel, DesignPoint centre,
     hub.index = out.cursor.index;
     hub.notes_open = out.cursor.notes_open;
     if (out.end_drag) hub.preview.dragging = false;
-    (void)figure;  // the figure's drag rule joins here once the preview panel lands
+    if (out.preview_drag) handle_preview_drag(hub.preview, figure.x, figure.y, clicked, input.primary_held);
     return out.consumed;
 }
 

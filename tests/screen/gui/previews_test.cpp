@@ -70,6 +70,13 @@ TEST_P(Previews, ButtonsPanelAndStatusSitWhereTheLayoutSays) {
             // "Play" is a primary button, not hovered, and the corner's "Log out" a secondary one.
             EXPECT_TRUE(near_colour(at(image, l.panel, 64, 450), between(rgb(0xC83737), rgb(0x790E27), 0.82f), 12));
             EXPECT_TRUE(near_colour(at(image, l.corner, 870, 570), between(rgb(0x42304F), rgb(0x1C132D), 0.77f), 12));
+            {
+                // The player's name in gold under the figure, centred on its foot point.
+                int gold = 0;
+                for (float y = 38; y <= 56; y += 0.5f)
+                    for (float x = -60; x <= 60; x += 0.5f) gold += near_colour(at(image, l.figure, x, y), GOLD, 30);
+                EXPECT_GT(gold, 40);
+            }
             break;
         case Preview::News: {
             // The overlay's panel field over a dimmed window; the dialog's "Next" button.
