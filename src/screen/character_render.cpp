@@ -125,11 +125,14 @@ const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, 
     shell::begin_target(*target);
     shell::clear({0, 0, 0, 0});
     shell::set_camera_3d(camera);
-    model::Character figure =
-        model::build_character(appearance, motion, {motion.facing, 0, 0, 0}, {0, 0, 0}, time, true, 0);
-    draw_character_mesh(figure.builder.chunks);
+    // The figure is rebuilt from scratch every frame; only the builder's storage is kept, so
+    // a frame does not spend a third of its build time growing vectors again.
+    static model::MeshBuilder scratch;
+    model::Vec3 tip = model::build_character_into(scratch, appearance, motion, {motion.facing, 0, 0, 0}, {0, 0, 0},
+                                                  time, true, 0);
+    draw_character_mesh(scratch.chunks);
     std::uint32_t glow = appearance::GLOW_COLOURS[std::min<std::uint64_t>(appearance.glow_colour, 7)];
-    model::MeshChunk sparkle = build_glow_chunk(figure.wand_tip, glow, camera, time);
+    model::MeshChunk sparkle = build_glow_chunk(tip, glow, camera, time);
     draw_character_mesh(std::span(&sparkle, 1));
     shell::set_default_camera();
     shell::end_target();

@@ -1,0 +1,137 @@
+// The preview render in a real window under Xvfb: the target is made once and kept, the
+// figure lands where the camera frames it, the corners stay transparent, and the panel
+// draws the figure above its name plate.
+#include "appearance/appearance.h"
+#include "hub/hub.h"
+#include "model/character/motion.h"
+#include "screen/character_render.h"
+#include "screen/preview_panel.h"
+#include "screen/resources.h"
+#include "screen/screen.h"
+#include "shell/draw.h"
+#include "shell/image.h"
+#include "shell/window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace qlm::screen {
+namespace {
+
+class PreviewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::WindowConfig config;
+        config.title = "character render test";
+        config.width = 1000;
+        config.height = 600;
+        auto opened = shell::open_window(config);
+        ASSERT_TRUE(opened) << opened.error();
+    }
+    void TearDown() override { shell::close_window(); }
+
+    // Saves what was drawn this frame and reads it back.
+    shell::Image capture() {
+        auto path = std::filesystem::temp_directory_path() / ("qlm-character-" + std::to_string(::getpid()) + ".png");
+        auto saved = shell::capture_frame(path);
+        EXPECT_TRUE(saved) << (saved ? "" : saved.error());
+        auto image = shell::read_png_file(path);
+        std::filesystem::remove(path);
+        EXPECT_TRUE(image);
+        return image ? *image : shell::Image{};
+    }
+};
+
+bool near(shell::Color c, shell::Color d, int tolerance = 3) {
+    return std::abs(c.r - d.r) <= tolerance && std::abs(c.g - d.g) <= tolerance && std::abs(c.b - d.b) <= tolerance;
+}
+
+TEST_F(PreviewWindow, TargetIsMadeOnceAndFramesTheFigure) {
+    hub::PreviewTarget target;
+    model::MotionState motion;
+    model::update_motion(motion, {.facing = 0}, {0, 0, 0}, 1.0f / 60);
+    appearance::Appearance look;
+
+    shell::begin_frame();
+    const shell::RenderTarget* first = render_character_preview(target, look, motion, false, 1.0f);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width(), PREVIEW_TARGET_SIZE);
+    EXPECT_EQ(first->height(), PREVIEW_TARGET_SIZE);
+    EXPECT_EQ(first->samples(), shell::multisample_resolve_supported() ? 4 : 1);
+    look.headwear = 4;
+    look.outfit = 2;
+    const shell::RenderTarget* second = render_character_preview(target, look, motion, false, 2.0f);
+    EXPECT_EQ(second, first);
+
+    const shell::Color backdrop = shell::rgb(0x20A040);
+    shell::set_default_camera();
+    shell::clear(backdrop);
+    shell::draw_texture(second->texture(), {100, 0, 600, 600}, shell::Flip::Vertical, shell::rgb(0xFFFFFF));
+    shell::Image frame = capture();
+    shell::end_frame();
+    ASSERT_EQ(frame.width, 1000);
+
+    // Transparent where nothing was drawn: the backdrop shows in the corners.
+    for (auto [x, y] : {std::pair{105, 5}, {695, 5}, {105, 595}, {695, 595}})
+        EXPECT_TRUE(near(frame.pixel(x, y), backdrop)) << x << "," << y;
+    // The figure stands in the middle, from the boots near the bottom to the head.
+    int covered = 0;
+    for (int y = 60; y < 560; y += 20) covered += !near(frame.pixel(400, y), backdrop, 10);
+    EXPECT_GT(covered, 18);
+    // The ground shadow beside the feet darkens the backdrop rather than replacing it.
+    shell::Color shade = frame.pixel(480, 546);
+    EXPECT_LT(shade.g, backdrop.g - 8);
+    EXPECT_GT(shade.g, backdrop.g / 2);
+    EXPECT_TRUE(near(frame.pixel(560, 546), backdrop));
+}
+
+TEST_F(PreviewWindow, PanelDrawsTheFigureAndItsName) {
+    auto resources = load_screen_resources();
+    ASSERT_TRUE(resources) << resources.error();
+    hub::HubState hub;
+    hub.preview = hub::initial_preview_state({}, MonotonicClock::now());
+    ScreenLayout layout = compute_screen_layout(1000, 600);
+
+    // The first frame has no frame time yet; the motion starts on the second.
+    shell::begin_frame();
+    shell::end_frame();
+    shell::begin_frame();
+    shell::set_default_camera();
+    shell::clear(shell::rgb(0x000000));
+    // The pointer rests on the turn-right button, so the hint shows too.
+    float px = layout.figure.x + 113 * layout.figure.s, py = layout.figure.y + 47 * layout.figure.s;
+    LauncherView view{hub, *resources, layout, {}, {px, py}, 0, std::nullopt, "", std::nullopt, AccountView{"quindle", "0.1.19"}};
+    draw_preview_panel(view);
+    shell::set_default_camera();
+    shell::Image frame = capture();
+    shell::end_frame();
+
+    EXPECT_TRUE(hub.preview.target.has_value());
+    EXPECT_EQ(hub.preview.motion.initialised, 1u);
+    auto at = [&](float x, float y) {
+        return frame.pixel(static_cast<int>(layout.figure.x + x * layout.figure.s),
+                           static_cast<int>(layout.figure.y + y * layout.figure.s));
+    };
+    // Stage shadow under the feet on black stays dark; the robe above it is lit.
+    shell::Color robe = at(0, -120);
+    EXPECT_GT(robe.r + robe.g + robe.b, 120);
+    // Gold name plate: some pixel on the name's line is gold-ish (more red than blue).
+    int gold = 0;
+    for (float x = -60; x <= 60; x += 2) {
+        shell::Color c = at(x, 47);
+        gold += c.r > 150 && c.r > c.b + 40;
+    }
+    EXPECT_GT(gold, 3);
+    // "Drag to rotate" in cream below the buttons.
+    int cream = 0;
+    for (float x = -40; x <= 40; x += 1) {
+        shell::Color c = at(x, 75);
+        cream += c.r > 150 && c.g > 140 && c.b > 120;
+    }
+    EXPECT_GT(cream, 2);
+}
+
+}  // namespace
+}  // namespace qlm::screen
