@@ -42,6 +42,12 @@ LauncherRoutine::LauncherRoutine(std::string argument, bool local_sign_in_test)
       state_(initial_launcher_state(argument_, local_sign_in_test)) {}
 
 shell::FrameAction LauncherRoutine::frame() {
+    // The window's close button (or the desktop session ending) closes the launcher on any
+    // screen, as Escape does where nothing else takes it.
+    if (shell::frame_input().close_requested) {
+        close();
+        return shell::FrameAction::Close;
+    }
     if (stage_ == Stage::first_frame) {
         switch (launch_mode(argument_)) {
         case LaunchMode::studio_preview: {

@@ -202,6 +202,15 @@ TEST_F(LauncherProgram, EscapeThatSkipsTheIntroDoesNotCloseTheLauncher) {
     EXPECT_EQ(finish(10s), 0);
 }
 
+TEST_F(LauncherProgram, ClosingTheWindowClosesTheLauncher) {
+    start({"--preview-nothing"});
+    focus_launcher();
+    EXPECT_FALSE(finish(300ms));
+    // SDL turns a termination request into the same quit event as the window's close button.
+    kill(launcher_, SIGTERM);
+    EXPECT_EQ(finish(10s), 0) << error_text();
+}
+
 class ResumeWithBadInput : public LauncherProgram {
 protected:
     ResumeWithBadInput() { stdin_text_ = "{\"username\":\"quindle\",\"ticket\":\"short\"}\n"; }
