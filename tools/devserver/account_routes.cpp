@@ -104,8 +104,9 @@ enum class PageKind { Login, Register };
 
 class AccountBackend {
 public:
-    AccountBackend(sqlite3* db, std::shared_ptr<TicketStore> tickets, std::string prefix)
-        : db_(db), tickets_(std::move(tickets)), prefix_(std::move(prefix)) {}
+    AccountBackend(sqlite3* db, std::shared_ptr<TicketStore> tickets, std::string prefix,
+                   std::chrono::milliseconds code_lifetime)
+        : db_(db), tickets_(std::move(tickets)), prefix_(std::move(prefix)), code_lifetime_(code_lifetime) {}
     ~AccountBackend() { sqlite3_close(db_); }
 
     TicketStore& tickets() { return *tickets_; }
@@ -166,7 +167,7 @@ public:
         std::lock_guard lock(mutex_);
         forget_expired_codes();
         codes_[sha256_text(code)] = {username, attempt.challenge, static_cast<std::uint16_t>(std::stoi(attempt.port)),
-                                     Clock::now() + CODE_LIFETIME};
+                                     Clock::now() + code_lifetime_};
         return code;
     }
 
@@ -212,6 +213,7 @@ private:
     sqlite3* db_;
     std::shared_ptr<TicketStore> tickets_;
     std::string prefix_;
+    std::chrono::milliseconds code_lifetime_;
     std::map<std::string, PendingCode> codes_;  // keyed by the code's digest
     std::map<std::string, std::deque<Clock::time_point>> failures_;
 };
@@ -386,7 +388,7 @@ std::string escape_html(std::string_view text) {
 }
 
 std::optional<TicketCheck> add_account_routes(httplib::Server& server, const std::filesystem::path& state_folder,
-                                              const std::string& prefix) {
+                                              const std::string& prefix, std::chrono::milliseconds code_lifetime) {
     auto tickets = TicketStore::open(state_folder / "tickets.sqlite");
     if (!tickets) {
         std::cerr << "qlm-devserver: " << tickets.error() << "\n";
@@ -405,7 +407,7 @@ std::optional<TicketCheck> add_account_routes(httplib::Server& server, const std
         return std::nullopt;
     }
     sqlite3_busy_timeout(db, 5000);
-    auto backend = std::make_shared<AccountBackend>(db, std::move(*tickets), prefix);
+    auto backend = std::make_shared<AccountBackend>(db, std::move(*tickets), prefix, code_lifetime);
 
     for (auto [page, kind] : {std::pair{"/login", PageKind::Login}, std::pair{"/register", PageKind::Register}}) {
         server.Get(prefix + page, [backend, kind](const httplib::Request& request, httplib::Response& response) {

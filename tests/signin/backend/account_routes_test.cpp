@@ -33,9 +33,9 @@ std::string file_bytes(const std::filesystem::path& path) {
 
 class Backend {
 public:
-    explicit Backend(const std::filesystem::path& state)
+    explicit Backend(const std::filesystem::path& state, std::chrono::milliseconds code_lifetime = CODE_LIFETIME)
         : server_((keys() / "server.pem").c_str(), (keys() / "server.key").c_str()) {
-        auto check = add_account_routes(server_, state);
+        auto check = add_account_routes(server_, state, "/account", code_lifetime);
         if (!check) throw std::runtime_error("account routes did not start");
         check_ = *check;
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -232,6 +232,19 @@ TEST_F(AccountRoutes, ExchangeIsSingleUseAndBoundToPortAndChallenge) {
     };
     for (const auto& m : malformed) EXPECT_EQ(exchange(m)->status, 400) << m;
     EXPECT_EQ(exchange(body(fresh, "54321", VERIFIER))->status, 200) << "malformed bodies do not spend the code";
+}
+
+TEST_F(AccountRoutes, CodesExpire) {
+    backend_ = std::make_unique<Backend>(state_, std::chrono::milliseconds(1000));
+    auto body = [](const std::string& code) {
+        return R"({"code":")" + code + R"(","port":54321,"verifier":")" + VERIFIER + R"("})";
+    };
+    auto late = registered_code();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(exchange(body(late))->status, 401);
+    auto c = backend_->client();
+    auto prompt = code_of_redirect(c->Post("/account/login", form("Merlin_7", "correct horse")));
+    EXPECT_EQ(exchange(body(prompt))->status, 200);
 }
 
 TEST_F(AccountRoutes, TooManyFailedExchangesAreThrottled) {
