@@ -1,7 +1,9 @@
 // Stand-in for the game: started by the launcher with "--multiplayer" and "--ticket-stdin"
 // and the session as one line on standard input. It records what it was given in the file
 // named by QLM_GAME_RECORD (JSON), so tests can check the hand-over. The ticket itself is
-// never printed or recorded: the record keeps the SHA-256 of the line it received.
+// never printed or recorded: the record keeps the SHA-256 of the line it received and of
+// the ticket (the form in which the stand-in server stores issued tickets), and whether the
+// line was byte for byte the one the launcher writes for that session.
 #include "codec/json.h"
 #include "crypto/sha256.h"
 #include "platform/standard_input.h"
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
     std::string verdict = "accepted";
     std::string username;
     std::string line_digest;
+    std::string ticket_digest;
+    bool canonical = false;
     if (!expected_args) {
         verdict = "refused: arguments";
     } else if (auto line = qlm::platform::read_standard_input_line(qlm::updates::MAX_TICKET_LINE_BYTES); !line) {
@@ -52,14 +56,18 @@ int main(int argc, char** argv) {
             verdict = "refused: not a ticket line";
         else if (!qlm::is_acceptable(*ticket))
             verdict = "refused: ticket rules";
-        else
+        else {
             username = ticket->username;
+            ticket_digest = qlm::crypto::to_hex(qlm::crypto::sha256(ticket->ticket));
+            canonical = qlm::updates::ticket_line(*ticket) == *line;
+        }
     }
 
     std::string record = "{\"arguments\":[";
     for (std::size_t i = 0; i < args.size(); ++i) record += (i ? "," : "") + json_string(args[i]);
     record += "],\"verdict\":" + json_string(verdict) + ",\"username\":" + json_string(username) +
-              ",\"line_sha256\":" + json_string(line_digest) + "}\n";
+              ",\"line_sha256\":" + json_string(line_digest) + ",\"ticket_sha256\":" + json_string(ticket_digest) +
+              ",\"line_is_canonical\":" + (canonical ? "true" : "false") + "}\n";
 
     if (const char* path = std::getenv("QLM_GAME_RECORD"); path && *path) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << record;
