@@ -93,8 +93,9 @@ void LauncherRoutine::start_up() {
     stage_ = Stage::launcher;
 
     if (argument_ == "--resume") {
+        // The status line keeps "Signing in" until the update's first progress.
         if (auto ticket = resume_ticket(platform::read_standard_input_line(RESUME_LINE_LIMIT)))
-            state_.worker = start_worker(resume_job(*ticket), run_real_job);
+            state_.worker = start_worker(Update{*ticket}, run_real_job);
     }
 }
 

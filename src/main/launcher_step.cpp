@@ -199,6 +199,4 @@ std::optional<GameTicket> resume_ticket(const std::optional<std::string>& line) 
     return *ticket;
 }
 
-WorkerJob resume_job(const GameTicket& ticket) { return Update{ticket}; }
-
 }  // namespace qlm::main

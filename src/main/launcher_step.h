@@ -83,7 +83,4 @@ inline constexpr double PREVIEW_STATUS_WAIT_SECONDS = 5.0;
 inline constexpr std::size_t RESUME_LINE_LIMIT = 1024;
 std::optional<GameTicket> resume_ticket(const std::optional<std::string>& line);
 
-// Starts the resume mode's update with `ticket`: the job to start (status stays "Signing in").
-WorkerJob resume_job(const GameTicket& ticket);
-
 }  // namespace qlm::main

@@ -577,9 +577,6 @@ TEST(LauncherStep, ResumeLineMustBeOneAcceptableTicketEndingInALineFeed) {
         EXPECT_EQ(bool(ticket), c.accepted) << (c.line ? *c.line : "<none>");
         if (ticket) EXPECT_EQ(*ticket, (GameTicket{"quindle", hex}));
     }
-    auto job = resume_job(GameTicket{"quindle", hex});
-    ASSERT_TRUE(std::holds_alternative<Update>(job));
-    EXPECT_EQ(std::get<Update>(job).ticket.username, "quindle");
 }
 
 }  // namespace
