@@ -96,6 +96,15 @@ std::expected<void, std::error_code> File::write_all(std::span<const std::byte> 
     return {};
 }
 
+void File::start_writeback(std::uint64_t offset, std::uint64_t length) {
+#ifdef __linux__
+    ::sync_file_range(fd_, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)length;
+#endif
+}
+
 std::expected<void, std::error_code> File::sync() {
     if (::fsync(fd_) != 0) return std::unexpected(last_error());
     return {};

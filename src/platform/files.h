@@ -48,6 +48,9 @@ public:
     std::expected<std::size_t, std::error_code> read(std::span<std::byte> out);
     // Writes every byte (retrying short writes).
     std::expected<void, std::error_code> write_all(std::span<const std::byte> bytes);
+    // Starts writing the given range to the disk without waiting, so that a later sync
+    // has less left to wait for; a hint, failures are ignored.
+    void start_writeback(std::uint64_t offset, std::uint64_t length);
     // Flushes data and metadata to the disk.
     std::expected<void, std::error_code> sync();
     // Closes now and reports the error of close.

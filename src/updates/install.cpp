@@ -19,6 +19,10 @@ namespace {
 // Large enough that the read calls cost nothing next to the hashing.
 constexpr std::size_t kHashChunk = 1 << 20;
 
+// A large file is handed to the disk in steps of this size while it is still being
+// written, so the flush at the end does not wait for all of it at once.
+constexpr std::uint64_t kWritebackStep = 2 << 20;
+
 std::string random_hex8() {
     std::array<std::byte, 4> bytes{};
     if (!platform::random_bytes(bytes)) {
@@ -116,6 +120,8 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
+      written_(other.written_),
+      flushed_(other.flushed_),
       pending_(other.pending_) {
     other.pending_ = false;
 }
@@ -138,7 +144,15 @@ std::expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesys
 
 std::expected<void, std::error_code> AtomicFile::write(std::span<const std::byte> bytes) {
     auto written = file_.write_all(bytes);
-    if (!written) discard();
+    if (!written) {
+        discard();
+        return written;
+    }
+    written_ += bytes.size();
+    if (written_ - flushed_ >= kWritebackStep) {
+        file_.start_writeback(flushed_, written_ - flushed_);
+        flushed_ = written_;
+    }
     return written;
 }
 

@@ -76,6 +76,8 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     platform::File file_;
+    std::uint64_t written_ = 0;
+    std::uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
     bool pending_ = true;  // the temporary file exists and is ours to remove
 };
 

@@ -1,0 +1,118 @@
+// Downloading a 128 MiB artifact from the stand-in over loopback TLS: fetch_artifact
+// against `curl` writing the same URL to a file, and the download's peak resident memory
+// above the process's baseline.
+#include "support/devserver.h"
+#include "updates/download.h"
+#include "updates/install.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace {
+
+constexpr std::size_t kSize = 134217728;
+
+struct Fixture {
+    qlm::test::DevServer server = std::move(*qlm::test::DevServer::start());
+    qlm::test::TempDir out;
+    qlm::Artifact artifact;
+    Fixture() {
+        std::string bytes(kSize, '\0');
+        std::mt19937_64 random(11);
+        for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            auto v = random();
+            std::memcpy(bytes.data() + i, &v, 8);
+        }
+        artifact = {qlm::updates::sha256_hex(bytes), kSize};
+        server.put_artifact(artifact.sha256, bytes);
+    }
+    std::string url() const { return server.base_url() + "/releases/" + artifact.sha256 + ".bin"; }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// Resident set figures of this process in KiB ("VmRSS:" or "VmHWM:").
+long status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return -1;
+}
+
+double g_ours = 0, g_curl = 0;            // best of each
+double g_ours_sum = 0, g_curl_sum = 0;    // for the means
+int g_ours_n = 0, g_curl_n = 0;
+long g_peak_above_baseline_kib = -1;
+
+void BM_FetchArtifact(benchmark::State& state) {
+    auto& f = fixture();
+    auto client = qlm::net::make_service_client(f.server.ca_pem());
+    auto [sender, receiver] = qlm::make_channel<qlm::WorkerEvent>();
+    for (auto _ : state) {
+        std::filesystem::remove(f.out.path() / (f.artifact.sha256 + ".exe"));
+        long baseline = status_kib("VmRSS:");
+        { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the peak to the current size
+        auto start = std::chrono::steady_clock::now();
+        auto result = qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),
+                                                   qlm::test::TEST_TICKET, sender, "Downloading game");
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        long peak = status_kib("VmHWM:");
+        while (receiver.try_receive()) {
+        }
+        if (!result) state.SkipWithError(result.error().c_str());
+        state.SetIterationTime(seconds);
+        g_ours = g_ours == 0 ? seconds : std::min(g_ours, seconds);
+        g_ours_sum += seconds;
+        ++g_ours_n;
+        g_peak_above_baseline_kib = std::max(g_peak_above_baseline_kib, peak - baseline);
+    }
+    state.counters["peak_rss_above_baseline_MiB"] = static_cast<double>(g_peak_above_baseline_kib) / 1024.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+void BM_Curl(benchmark::State& state) {
+    auto& f = fixture();
+    auto ca = f.out.path() / "ca.pem";
+    qlm::test::write_text(ca, f.server.ca_pem());
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int rc = qlm::test::run_and_wait({"/usr/bin/curl", "-sf", "--cacert", ca.string(), "-H",
+                                          "Authorization: Bearer " + std::string(qlm::test::TEST_TICKET), "-o",
+                                          (f.out.path() / "curl.bin").string(), f.url()},
+                                         f.out.path() / "curl.log");
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (rc != 0) state.SkipWithError("curl failed");
+        state.SetIterationTime(seconds);
+        g_curl = g_curl == 0 ? seconds : std::min(g_curl, seconds);
+        g_curl_sum += seconds;
+        ++g_curl_n;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(BM_FetchArtifact)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curl)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_ours_n > 0 && g_curl_n > 0) {
+        double ours = g_ours_sum / g_ours_n, theirs = g_curl_sum / g_curl_n;
+        std::printf("mean: fetch_artifact %.1f ms, curl %.1f ms, speed ratio %.2f (goal >= 0.8); best: %.1f ms vs "
+                    "%.1f ms, ratio %.2f; peak RSS above baseline %.1f MiB (goal < 32)\n",
+                    ours * 1e3, theirs * 1e3, theirs / ours, g_ours * 1e3, g_curl * 1e3, g_curl / g_ours,
+                    g_peak_above_baseline_kib / 1024.0);
+    }
+}
