@@ -355,14 +355,15 @@ Rgb observatory(float x, float y, Rgb c) {
     // The carved pillar on the left; the room behind it lies in shadow.
     float pillar = box(x, y, 505, 500, 38, 500);
     float capital = box(x, y, 505, 118, 52 - (y - 100) * 0.35f, 18);
-    float plinth = box(x, y, 505, 690, 50, 26);
-    float d = std::min({pillar, capital, plinth});
+    float d = std::min(pillar, capital);
     if (x < 470) {
         // Inside: dark wall with a warm arched doorway far back.
         Rgb wall = mix(hex(0x120a17), hex(0x1f1422), fbm(x * 0.015f, y * 0.015f, 4, 103));
         float door = std::min(box(x, y, 250, 560, 70, 140), length(x - 250, y - 420) - 70);
-        wall = mix(wall, mix(hex(0x6e3a2a), hex(0x2a1512), smoothstep(360, 700, y)), cover(door, 1.0f) * 0.9f);
-        wall = wall + hex(0xff9a50) * (0.08f * glow(x, y, 250, 600, 140, 200));
+        // Deep in the room a doorway holds a little warm light near the floor.
+        Rgb doorway = mix(hex(0x1c0f16), hex(0x3a1f1c), smoothstep(420, 700, y));
+        wall = mix(wall, doorway, cover(door, 1.0f) * 0.85f);
+        wall = wall + hex(0xff9a50) * (0.05f * glow(x, y, 250, 690, 90, 60));
         float shelf = std::abs(fract(y / 74) - 0.5f);
         wall = wall * (0.9f + 0.1f * smoothstep(0.0f, 0.05f, shelf));
         c = mix(c, wall, smoothstep(472, 466, x) * (y > eave_edge ? 1.0f : 0.0f));
@@ -372,7 +373,7 @@ Rgb observatory(float x, float y, Rgb c) {
         Rgb stone = mix(hex(0x5e3c4a), hex(0x140b16), smoothstep(-0.9f, 1.0f, side));
         stone = stone + hex(0xe58a68) * (0.25f * smoothstep(0.2f, 1.0f, side) * smoothstep(600, 200, y));
         float flute = std::abs(std::sin((x - 467) * 0.32f));
-        if (pillar <= std::min(capital, plinth)) stone = stone * (0.82f + 0.18f * flute);
+        if (pillar <= capital) stone = stone * (0.82f + 0.18f * flute);
         stone = stone * (0.9f + 0.2f * fbm(x * 0.05f, y * 0.02f, 3, 105));
         c = mix(c, stone, cover(d, 1.0f));
     }
@@ -432,7 +433,7 @@ Rgb ivy(float x, float y, Rgb c) {
     leaves(470, 150, 70, 120, 111);
     leaves(545, 620, 40, 90, 113);
     leaves(860, 80, 50, 36, 115);
-    leaves(1586, 560, 80, 170, 117);
+    leaves(1586, 455, 80, 150, 117);
     return c;
 }
 
