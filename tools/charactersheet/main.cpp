@@ -21,6 +21,7 @@ struct Cell {
     float facing = -0.24f;
     bool close_up = false;
     float time = 0.8f;
+    float turn = 0;  // the turn signal, as mid-way through a drag
 };
 
 // Draws `cells` in a grid of `columns`, each `size` pixels square, and saves the frame.
@@ -43,6 +44,7 @@ bool render_sheet(const std::vector<Cell>& cells, int columns, int size, const s
         const Cell& cell = cells[i];
         qlm::model::MotionState motion;
         qlm::model::update_motion(motion, {.facing = cell.facing}, {0, 0, 0}, 1.0f / 60);
+        motion.turn = cell.turn;
         const qlm::shell::RenderTarget* rendered =
             qlm::screen::render_character_preview(target, cell.appearance, motion, cell.close_up, cell.time);
         if (!rendered) {
@@ -121,6 +123,20 @@ int main(int argc, char** argv) {
         faces.push_back(cell);
     }
 
+    if (argc > 2 && std::string(argv[2]) == "turning") {
+        // The upper body leaning into a fast turn either way, from the front and the back.
+        std::vector<Cell> turning;
+        Appearance look = argc > 3 ? qlm::appearance::parse_appearance(argv[3]) : base;
+        for (float facing : {-0.24f, 2.9f})
+            for (float turn : {1.0f, -1.0f}) {
+                Cell cell;
+                cell.appearance = look;
+                cell.facing = facing;
+                cell.turn = turn;
+                turning.push_back(cell);
+            }
+        return render_sheet(turning, 2, 784, folder / "charactersheet-turning.png") ? 0 : 1;
+    }
     if (argc > 2 && std::string(argv[2]) == "detail") {
         // Large single figures for a close look at one look from four sides.
         std::vector<Cell> detail;
@@ -132,7 +148,7 @@ int main(int argc, char** argv) {
             cell.facing = facing;
             detail.push_back(cell);
         }
-        return render_sheet(detail, 4, 640, folder / "charactersheet-detail.png") ? 0 : 1;
+        return render_sheet(detail, 2, 784, folder / "charactersheet-detail.png") ? 0 : 1;
     }
 
     bool ok = render_sheet(hair, 6, 256, folder / "charactersheet-hair.png") &&

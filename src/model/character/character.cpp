@@ -402,9 +402,10 @@ Vec3 GownShape::at(float a, float v) const {
     float gap = 0.16f + 0.3f * v;
     float phi = a * (PI - gap);
     float spread = std::pow(v, 1.2f);
-    float rx = 0.234f + (0.05f + 0.16f * flare) * spread;
-    float rz = 0.182f + (0.1f + 0.08f * flare) * spread;
-    float forward = 0.03f * v;
+    // Wide and deep enough below the hips to clear the bent knees and the boot cuffs.
+    float rx = 0.236f + (0.06f + 0.16f * flare) * spread;
+    float rz = 0.184f + (0.13f + 0.08f * flare) * spread;
+    float forward = 0.04f * v;
     float hem = v * v;
     float wave = ripple * hem * std::sin(3 * phi + 1.3f);
     float x = rx * std::sin(phi) + sway_x * hem;
