@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -181,6 +182,22 @@ TEST_F(HttpClientTest, StoppingEarlyLeavesTheClientUsable) {
     auto all = again->read_up_to(1 << 20);
     ASSERT_TRUE(all);
     EXPECT_EQ(*all, body_);
+}
+
+TEST_F(HttpClientTest, ConnectionsAreCloseOnExec) {
+    auto c = client();
+    auto response = c.get(url(), bearer());
+    ASSERT_TRUE(response);
+    int connections = 0;
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET) continue;
+        if (ntohs(peer.sin_port) != server_->port()) continue;
+        ++connections;
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+    }
+    EXPECT_EQ(connections, 1);
 }
 
 TEST(ServiceClient, UnreadableCertificateFails) {
