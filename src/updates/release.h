@@ -8,6 +8,7 @@
 #include "common/message.h"
 #include "crypto/ed25519.h"
 #include "net/http_client.h"
+#include "platform/target.h"
 
 #include <array>
 #include <cstddef>
@@ -27,11 +28,7 @@ namespace qlm::updates {
 inline constexpr std::uint64_t LAUNCHER_BUILD = build::LAUNCHER_BUILD;
 
 // The platform whose executables this build can run.
-#if defined(_WIN32)
-inline constexpr std::string_view RELEASE_PLATFORM = "windows-x64";
-#else
-inline constexpr std::string_view RELEASE_PLATFORM = "linux-x64";
-#endif
+inline constexpr std::string_view RELEASE_PLATFORM = platform::RELEASE_PLATFORM_NAME;
 
 // Largest envelope accepted, from the network or from disk.
 inline constexpr std::size_t MAX_MANIFEST_BYTES = 8192;
