@@ -143,14 +143,12 @@ void build_leg(MeshBuilder& builder, const Figure& f, float side) {
 // Returns the wand tip when this arm holds it.
 Vec3 build_arm(MeshBuilder& builder, const Figure& f, float side, bool holds_wand, float cast, Vec3 root) {
     const MotionState& m = f.motion;
-    float c = f.clock;
     Vec3 chest = chest_point(f, {0, TORSO_CHEST_HEIGHT + 0.009f * f.breath, 0});
     Vec3 shoulder = chest + rotate(f.chest_turn, {side * SHOULDER_OUT, 0, 0});
 
     float swing = -std::sin(m.stride_phase + (side > 0 ? 0 : PI)) * m.speed_factor;
     Vec3 hand = shoulder + rotate(f.chest_turn, {side * (0.129f + 0.016f * f.breath + 0.05f * f.pose.crouch),
                                                  -0.572f + 0.1f * f.pose.crouch, 0.16f * swing});
-    (void)c;
     if (holds_wand) {
         Vec3 hold = shoulder + rotate(f.chest_turn, {-0.215f, -0.317f + 0.026f * f.breath, 0.317f});
         hand = hand + 0.86f * (hold - hand);
@@ -190,8 +188,6 @@ Vec3 build_arm(MeshBuilder& builder, const Figure& f, float side, bool holds_wan
     return appearance::add_wand(builder, {0, 0, 0}, 0.061f, f.appearance);
 }
 
-Vec3 gown_offset_of(const Figure& f) { return {f.pelvis.x, f.pelvis.y, f.pelvis.z}; }
-
 GownShape gown_shape(const Figure& f) {
     float c = f.clock;
     GownShape g;
@@ -206,7 +202,7 @@ GownShape gown_shape(const Figure& f) {
 
 void build_gown(MeshBuilder& builder, const Figure& f) {
     GownShape g = gown_shape(f);
-    Vec3 origin = gown_offset_of(f);
+    Vec3 origin = f.pelvis;
     for (int i = 0; i < 32; ++i) {
         float a0 = (i - 16) / 16.0f, a1 = (i - 15) / 16.0f;
         float k = 0.96f + 0.067f * std::cos(24 * a0) + 0.051f * a0;
@@ -276,7 +272,7 @@ void build_bow(MeshBuilder& builder, const Figure& f) {
             float drop = loop == 0 ? 0.035f : -0.16f;
             auto along = [&](float t, float across) {
                 float a = side * reach * t;
-                float v = V - drop * std::sin(PI * t * (loop == 0 ? 1.0f : 0.5f)) / 0.3f * 0.3f;
+                float v = V - drop * std::sin(PI * t * (loop == 0 ? 1.0f : 0.5f));
                 float puff = loop == 0 ? 0.02f * std::sin(PI * t) : 0.0f;
                 float width = (loop == 0 ? 0.045f : 0.03f) * (0.6f + 0.4f * t);
                 return on_cape(a, v + across * width, puff);
@@ -345,7 +341,7 @@ void build_torso(MeshBuilder& builder, const Figure& f) {
 }
 
 void build_mantle(MeshBuilder& builder, const Figure& f) {
-    LocalFrame frame(builder, f.pelvis + Vec3{0, 0, 0}, f.chest_turn);
+    LocalFrame frame(builder, f.pelvis, f.chest_turn);
     LocalFrame bob(builder, {0, 0.009f * f.breath, 0});
     add_lathe(builder, {}, MANTLE_EDGE, 32, f.trim);
     add_lathe(builder, {}, MANTLE_BODY, 32, f.lining);

@@ -115,7 +115,7 @@ void update_motion(MotionState& motion, const MotionInput& input, std::array<flo
     std::array<float, 3> lean_target{
         std::clamp(motion.velocity[2] * 0.05f, -0.2f, 0.2f),
         std::clamp(-motion.velocity[0] * 0.05f, -0.2f, 0.2f),
-        std::clamp(motion.vertical * 0.05f, -0.2f, 0.2f),
+        std::clamp(motion.vertical * 0.05f - 0.1f * input.crouch, -0.2f, 0.2f),
     };
     for (int axis = 0; axis < 3; ++axis)
         motion.lean[axis] += approach(7.5f, dt) * (lean_target[axis] - motion.lean[axis]);
