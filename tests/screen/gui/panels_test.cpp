@@ -1,0 +1,140 @@
+// Which left panel shows for which state, and the looks its controls take: focus and
+// hover, the local-test panel, the progress fill's limits, the corner "Log out".
+#include "stage.h"
+
+#include "screen/palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace qlm::screen::testing {
+namespace {
+
+using shell::Color;
+using shell::rgb;
+
+enum class Frame { Panel, Corner };
+
+// A probe: the colour of a vertical gradient layer (top..bottom over y0..y0+h) at a point.
+struct Probe {
+    Frame frame;
+    float x, y;
+    Color top, bottom;
+    float y0, h;
+    bool present = true;  // false: that colour must NOT be there
+};
+
+struct PanelCase {
+    const char* name;
+    std::function<void(LauncherView&)> stage;
+    std::vector<Probe> probes;
+};
+
+constexpr Color PRIMARY_LIT_TOP = rgb(0xE6503C), PRIMARY_LIT_BOTTOM = rgb(0x9D1025);
+constexpr Color PRIMARY_TOP = rgb(0xC83737), PRIMARY_BOTTOM = rgb(0x790E27);
+constexpr Color SECONDARY_LIT_TOP = rgb(0x63456A), SECONDARY_LIT_BOTTOM = rgb(0x321E46);
+constexpr Color SECONDARY_TOP = rgb(0x42304F), SECONDARY_BOTTOM = rgb(0x1C132D);
+constexpr Color FIELD_TOP = rgb(0x2B203A), FIELD_BOTTOM = rgb(0x130E23);
+constexpr Color FILL_TOP = rgb(0xFFE89C), FILL_BOTTOM = rgb(0xD88035);
+
+void point_at(LauncherView& view, float panel_x, float panel_y) {
+    view.pointer = {panel_x, panel_y};
+    view.pointer_pixels = {view.layout.panel.x + panel_x * view.layout.panel.s,
+                           view.layout.panel.y + panel_y * view.layout.panel.s};
+}
+
+const std::vector<PanelCase>& cases() {
+    static const std::vector<PanelCase> all = {
+        {"focus 1 lights the second choice only",
+         [](LauncherView& v) { v.focus = 1; },
+         {{Frame::Panel, 64, 330, PRIMARY_TOP, PRIMARY_BOTTOM, 302, 42},
+          {Frame::Panel, 64, 400, SECONDARY_LIT_TOP, SECONDARY_LIT_BOTTOM, 370, 36}}},
+        {"focus 0 and the pointer on the second choice light both",
+         [](LauncherView& v) { point_at(v, 200, 400); },
+         {{Frame::Panel, 64, 330, PRIMARY_LIT_TOP, PRIMARY_LIT_BOTTOM, 302, 42},
+          {Frame::Panel, 64, 400, SECONDARY_LIT_TOP, SECONDARY_LIT_BOTTOM, 370, 36}}},
+        {"local-test session: a lit Log out and no second button",
+         [](LauncherView& v) { v.session_user = "tester"; },
+         {{Frame::Panel, 64, 330, PRIMARY_LIT_TOP, PRIMARY_LIT_BOTTOM, 302, 42},
+          {Frame::Panel, 64, 400, FIELD_TOP, FIELD_BOTTOM, 220, 230}}},
+        {"a worker's status wins over the local-test session",
+         [](LauncherView& v) { v.session_user = "tester", v.status = StatusView{"Logging out", 0.5f}; },
+         {{Frame::Panel, 100, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9},
+          {Frame::Panel, 64, 330, PRIMARY_LIT_TOP, PRIMARY_LIT_BOTTOM, 302, 42, false}}},
+        {"an account wins over a running worker",
+         [](LauncherView& v) { v.status = StatusView{"Checking for updates", 0.5f}, v.account = AccountView{"quindle", "0.1.19"}; },
+         {{Frame::Panel, 64, 450, PRIMARY_TOP, PRIMARY_BOTTOM, 416, 40},
+          {Frame::Corner, 870, 570, SECONDARY_TOP, SECONDARY_BOTTOM, 550, 26}}},
+        {"no account, no corner Log out",
+         [](LauncherView&) {},
+         {{Frame::Corner, 870, 570, SECONDARY_TOP, SECONDARY_BOTTOM, 550, 26, false}}},
+        {"progress 1.5 fills the track and no more",
+         [](LauncherView& v) { v.status = StatusView{"Downloading game", 1.5f}; },
+         {{Frame::Panel, 330, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9},
+          {Frame::Panel, 345.5f, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9, false}}},
+        {"progress 0.5 ends half way",
+         [](LauncherView& v) { v.status = StatusView{"Downloading game", 0.5f}; },
+         {{Frame::Panel, 190, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9},
+          {Frame::Panel, 330, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9, false}}},
+    };
+    return all;
+}
+
+TEST(Panels, EachStateShowsItsPanelAndLooks) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ScreenWindow window;
+    ASSERT_TRUE(window.open(1000, 600)) << window.error();
+    for (const PanelCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        hub::HubState hub = staged_hub();
+        LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
+        c.stage(view);
+        const shell::Image image = draw_frame(view);
+        for (const Probe& p : c.probes) {
+            const Anchor& a = p.frame == Frame::Panel ? view.layout.panel : view.layout.corner;
+            const Color got = image.pixel(int(a.x + a.s * p.x), int(a.y + a.s * p.y));
+            const Color wanted = between(p.top, p.bottom, (std::floor(p.y) + 0.5f - p.y0) / p.h);
+            SCOPED_TRACE(::testing::Message() << "probe " << p.x << ", " << p.y);
+            if (p.present)
+                EXPECT_TRUE(near_colour(got, wanted, 12));
+            else
+                EXPECT_FALSE(near_colour(got, wanted, 12));
+        }
+    }
+}
+
+TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ScreenWindow window;
+    ASSERT_TRUE(window.open(1000, 600)) << window.error();
+    hub::HubState hub = staged_hub();
+    LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
+    view.status = StatusView{"Signing in", 0.0f};
+    // Over a few frames the segment's 64 units show up at different places along the track.
+    std::vector<int> starts;
+    for (int frame = 0; frame < 6; ++frame) {
+        const shell::Image image = draw_frame(view);
+        int first = -1;
+        for (int x = 58; x < 344; ++x)
+            if (image.pixel(x, 349).r > 200) {
+                first = x;
+                break;
+            }
+        ASSERT_GE(first, 57);
+        ASSERT_LE(first, 280);
+        int lit = 0;
+        for (int x = first; x < 344; ++x) lit += image.pixel(x, 349).r > 200;
+        EXPECT_NEAR(lit, 64, 3);  // the segment; its star sits lower, on the middle line
+        starts.push_back(first);
+        for (int i = 0; i < 8; ++i) {
+            shell::begin_frame();
+            shell::end_frame();
+        }
+    }
+    EXPECT_GT(*std::max_element(starts.begin(), starts.end()) - *std::min_element(starts.begin(), starts.end()), 5);
+}
+
+}  // namespace
+}  // namespace qlm::screen::testing
