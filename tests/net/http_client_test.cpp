@@ -143,8 +143,10 @@ TEST_F(HttpClientTest, TimeLimitBeforeAndDuringTheBody) {
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error().reason, NoResponseReason::TimedOut);
 
+    // Long enough for the head on a busy machine, far too short for the 10-second body.
     ASSERT_TRUE(server_->reset() && server_->misbehave("rate=20000"));
-    auto slow = c.get(url(), bearer());
+    auto patient = client(1500ms);
+    auto slow = patient.get(url(), bearer());
     ASSERT_TRUE(slow) << slow.error().detail;
     auto body = slow->read_up_to(body_.size());
     ASSERT_FALSE(body);

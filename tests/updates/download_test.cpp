@@ -180,8 +180,8 @@ TEST_F(FetchArtifact, TimeLimitsAndFolderProblems) {
     ASSERT_FALSE(silent.result);
     EXPECT_EQ(silent.result.error(), CANNOT_REACH_UPDATE_SERVICE);
 
-    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=50000"));
-    auto slow = fetch(a, 65536, 700ms);
+    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=20000"));
+    auto slow = fetch(a, 65536, 1500ms);
     ASSERT_FALSE(slow.result);
     EXPECT_EQ(slow.result.error(), DOWNLOAD_INTERRUPTED);
     expect_folder({});

@@ -263,8 +263,9 @@ TEST_F(FetchEnvelope, TimeLimitsAndUnreachableServers) {
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error(), CANNOT_REACH_UPDATE_SERVICE);
 
-    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=200"));
-    auto slow = fetch_release_envelope(c, server_->base_url(), test::TEST_TICKET);
+    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=100"));
+    auto patient = client(1500ms);
+    auto slow = fetch_release_envelope(patient, server_->base_url(), test::TEST_TICKET);
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.error(), DOWNLOAD_INTERRUPTED);
 
