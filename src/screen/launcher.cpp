@@ -58,6 +58,8 @@ void draw_bottom_strip(const LauncherView& view) {
 
 void draw_launcher(const LauncherView& view) {
     const ScreenLayout& layout = view.layout;
+    // A minimised window reports no area; its cameras would divide by zero.
+    if (!(layout.width >= 1 && layout.height >= 1)) return;
     // One clock reading animates the whole frame, so lights, embers and fill stay in step.
     const float seconds = static_cast<float>(shell::time_since_start());
 
