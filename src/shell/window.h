@@ -88,7 +88,7 @@ void finish_drawing();
 // Counters of the frame in progress (reset by begin_frame), for benchmarks.
 struct FrameStats {
     int draw_calls = 0;  // GL draw calls issued
-    int vertices = 0;    // vertices sent
+    int vertices = 0;    // stream vertices and mesh indices sent
 };
 FrameStats frame_stats();
 // Counters of the last finished frame.

@@ -115,6 +115,8 @@ bool raise_window(std::string_view title) {
             SDL_ShowWindow(own);
             SDL_RestoreWindow(own);
             SDL_RaiseWindow(own);
+            // Without a window manager the raise request goes unanswered; focus directly.
+            SDL_SetWindowInputFocus(own);
             return true;
         }
     }
