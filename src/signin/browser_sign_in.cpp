@@ -108,11 +108,9 @@ std::expected<GameTicket, Message> browser_sign_in(net::Client& client, bool reg
     auto state = random_hex();
     if (!state) return fail(UNABLE_TO_START_SIGN_IN);
 
-    const std::string default_base = local_sign_in_test ? std::string(LOCAL_SIGN_IN_TEST_BASE) : std::string();
-    const std::string account_base =
-        options.account_url.value_or(local_sign_in_test ? default_base : std::string(build::ACCOUNT_URL));
-    const std::string service_base =
-        options.game_server_url.value_or(local_sign_in_test ? default_base : std::string(build::GAME_SERVER_URL));
+    const std::string account_base = options.account_url.value_or(
+        std::string(local_sign_in_test ? LOCAL_SIGN_IN_TEST_BASE : build::ACCOUNT_URL));
+    const std::string service_base = options.game_server_url.value_or(service_base_url(local_sign_in_test));
 
     auto browser = platform::open_in_browser(
         sign_in_page_address(account_base, register_account, *port, *state, code_challenge(*verifier)));
