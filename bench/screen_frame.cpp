@@ -1,7 +1,9 @@
-// One frame of each launcher screen at 1000 x 600 under the display: the CPU time of
-// draw_launcher (building and sending the batches) and the whole frame until the GPU has
-// finished it (llvmpipe renders on the CPU's cores), with the GL draw calls and vertices
-// the frame sent. Needs DISPLAY (Xvfb).
+// One frame of each launcher screen at 1000 x 600 under the display: the window thread's
+// CPU time inside draw_launcher (building and sending the batches; on the signed-in
+// screens also building the character), its wall time (which includes waiting for the
+// character's off-screen render), the time until the GPU has finished the frame (llvmpipe
+// renders on the CPU's cores), and the GL draw calls and vertices the frame sent.
+// Screens: 0 sign-in, 1 news overlay, 2 ready, 3 sign-in error, 4 update. Needs DISPLAY.
 #include "hub/hub.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +19,13 @@
 namespace {
 
 using namespace qlm;
+
+// CPU time of this thread alone: llvmpipe's own threads do the rasterising.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 std::optional<screen::ScreenResources> resources;
 
@@ -39,22 +49,25 @@ void BM_LauncherFrame(benchmark::State& state) {
     hub::HubState hub = hub::start_hub(true);
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
     const screen::LauncherView view = staged(static_cast<Screen>(state.range(0)), hub);
-    double cpu = 0, gpu = 0;
+    double wall = 0, cpu = 0, gpu = 0;
     shell::FrameStats stats;
     for (auto _ : state) {
         shell::begin_frame();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = thread_cpu_ms();
         screen::draw_launcher(view);
+        cpu += thread_cpu_ms() - c0;
         const auto t1 = std::chrono::steady_clock::now();
         shell::finish_drawing();
         const auto t2 = std::chrono::steady_clock::now();
         stats = shell::frame_stats();
         shell::end_frame();
-        cpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        wall += std::chrono::duration<double, std::milli>(t1 - t0).count();
         gpu += std::chrono::duration<double, std::milli>(t2 - t0).count();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["draw_launcher_ms"] = cpu / n;
+    state.counters["draw_launcher_cpu_ms"] = cpu / n;
+    state.counters["draw_launcher_wall_ms"] = wall / n;
     state.counters["until_gpu_done_ms"] = gpu / n;
     state.counters["draw_calls"] = stats.draw_calls;
     state.counters["vertices"] = stats.vertices;
