@@ -115,6 +115,23 @@ TEST_F(BrowserSignIn, PageAddressCarriesPortStateAndChallengeOnly) {
     EXPECT_EQ(result->error(), SIGN_IN_TIMED_OUT);
 }
 
+TEST_F(BrowserSignIn, UnsetBasesFollowTheBuildOrTheLocalTest) {
+    struct Case { bool local; std::string prefix; };
+    const Case cases[] = {
+        {true, "http://127.0.0.1:8080/login?port="},
+        {false, std::string(build::ACCOUNT_URL) + "/login?port="},
+    };
+    for (const auto& c : cases) {
+        SignInOptions options;
+        options.time_limit = 300ms;
+        SignInRun run(net::make_test_client(), options, false, c.local);
+        auto url = browser.wait_for_url();
+        EXPECT_TRUE(url.starts_with(c.prefix)) << url;
+        ASSERT_TRUE(run.result());
+        browser.forget_url();
+    }
+}
+
 TEST_F(BrowserSignIn, SilentAndTricklingClientsDoNotHoldTheAttempt) {
     service.answer({200, R"({"username":"Merlin","ticket":")" + TICKET + R"("})"});
     SignInRun run(net::make_test_client(), options_for(service));

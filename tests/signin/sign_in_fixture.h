@@ -73,6 +73,9 @@ public:
         return {};
     }
 
+    // Forgets the recorded address, so the next wait sees the next attempt's.
+    void forget_url() const { std::filesystem::remove(dir_ / "url"); }
+
 private:
     std::filesystem::path dir_;
 };
