@@ -130,6 +130,8 @@ Rgb far_shore(float x, float y, Rgb c) {
 
 // --- the lake --------------------------------------------------------------------------
 
+Rgb far_scene(float x, float y);  // everything beyond the water, for its mirror image
+
 float far_bank(float x) { return 606 + 21 * smoothstep(882, 1140, x); }
 float near_shore(float x) { return 704 - 51 * smoothstep(1100, 1220, x); }
 
@@ -138,22 +140,25 @@ Rgb lake(float x, float y, Rgb c) {
     if (y < top - 1) return c;
     float a = cover(top - y, 1.0f);
     float depth = y - top;
-    // The water mirrors the glowing sky above the ridge, darker towards us.
-    float mirrored = top - depth * 3.2f - 30;
-    Rgb water = sky_gradient(std::max(mirrored, 300.0f)) * 0.72f;
-    water = mix(water, hex(0x2a1d3f), smoothstep(0, 90, depth) * 0.65f);
-    // Ripple lines, stretched wide.
+    // The still water mirrors the far shore about its waterline, broken by ripples that
+    // grow towards us.
     float ripple = fbm(x * 0.01f, y * 0.45f, 4, 31);
-    water = water * (0.86f + 0.3f * ripple);
-    // Mirror streaks of the village lights and of the falls' foam.
+    float wobble = (ripple - 0.5f) * (3 + depth * 0.12f);
+    Rgb mirror = far_scene(x + wobble, top - depth * 1.15f - 1);
+    Rgb water = mirror * 0.62f + hex(0x1a1230) * 0.25f;
+    water = mix(water, hex(0x241a38), smoothstep(20, 100, depth) * 0.55f);
+    water = water * (0.88f + 0.26f * ripple);
+    // Streaks of the village lights and the afterglow on the surface.
     for (int i = 0; i < 9; ++i) {
         float wx = 872 + i * 27.0f + hash2(i, 1, 77) * 16;
         if (wx > 1130) continue;
         float streak = std::exp(-std::pow((x - wx) / 2.2f, 2.0f)) * smoothstep(0, 8, depth) *
                        (1 - smoothstep(10, 60, depth)) * smoothstep(0.35f, 0.7f, ripple);
-        water = water + hex(0xffb860) * (0.5f * streak);
+        water = water + hex(0xffb860) * (0.4f * streak);
     }
-    water = water + hex(0xffcf9a) * (0.22f * glow(x, y, 1010, top + 6, 160, 10));
+    water = water + hex(0xffcf9a) * (0.18f * glow(x, y, 1010, top + 6, 160, 10));
+    // A thin bright line where the water meets the far bank.
+    water = water + hex(0xffd8b0) * (0.18f * smoothstep(3, 0, depth));
     return mix(c, water, a);
 }
 
@@ -437,14 +442,19 @@ Rgb ivy(float x, float y, Rgb c) {
     return c;
 }
 
-}  // namespace
-
-void shade_background(float x, float y, float out[4]) {
+Rgb far_scene(float x, float y) {
     Rgb c = sky(x, y);
     c = clouds(x, y, c);
     c = far_shore(x, y, c);
     c = cliff(x, y, c);
     c = tower(x, y, c);
+    return falls(x, y, c);
+}
+
+}  // namespace
+
+void shade_background(float x, float y, float out[4]) {
+    Rgb c = far_scene(x, y);
     c = lake(x, y, c);
     c = falls(x, y, c);
     c = terrace(x, y, c);
