@@ -126,6 +126,46 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, Background,
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
+TEST(BackgroundLights, LightTheSpotsThePaintingHasThemAt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    // At the picture's own size the window shows it whole: window pixel = picture pixel.
+    ScreenWindow window;
+    ASSERT_TRUE(window.open(1586, 992)) << window.error();
+    const ScreenLayout layout = compute_screen_layout(1586, 992);
+    ASSERT_NEAR(layout.crop_width, 1, 1e-4);
+    ASSERT_NEAR(layout.crop_height, 1, 1e-4);
+    const auto picture = shell::decode_png(QLM_EMBEDDED(background_png));
+    ASSERT_TRUE(picture);
+    shell::begin_frame();
+    shell::set_default_camera();
+    draw_background(window.resources(), layout, 0);
+    const auto image = shell::read_frame();
+    shell::end_frame();
+    ASSERT_TRUE(image);
+    struct Light { const char* name; int x, y, min_gain, max_gain; };
+    // Expected red gains at t = 0 from the shader's constants (honey red = 1.0).
+    const Light lights[] = {
+        {"sky below the lantern", 762, 340, 22, 45},       // 0.19 * pool(72 px) = 0.125
+        {"beside candle 1", 1290, 725, 25, 60},           // 0.72 * (halo + flame) = 0.16
+        {"above candle 2", 1373, 610, 15, 50},
+        {"nowhere near a light", 100, 100, -4, 4},
+    };
+    for (const Light& l : lights) {
+        SCOPED_TRACE(l.name);
+        const int gain = int(image->pixel(l.x, l.y).r) - int(picture->pixel(l.x, l.y).r);
+        EXPECT_GE(gain, l.min_gain);
+        EXPECT_LE(gain, l.max_gain);
+    }
+    // The bottom row is 91 % of the way to the deep violet.
+    for (int x : {100, 800, 1500}) {
+        const shell::Color p = picture->pixel(x, 991);
+        const shell::Color want = shell::color_from_floats(0.045f * 0.91f + 0.09f * p.r / 255.0f,
+                                                           0.024f * 0.91f + 0.09f * p.g / 255.0f,
+                                                           0.096f * 0.91f + 0.09f * p.b / 255.0f);
+        EXPECT_TRUE(near_colour(image->pixel(x, 991), want, 4)) << x;
+    }
+}
+
 TEST(BackgroundMaterial, BuildFailureNamesTheMaterialAndTheDriversText) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     ScreenWindow window;

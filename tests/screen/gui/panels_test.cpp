@@ -105,6 +105,28 @@ TEST(Panels, EachStateShowsItsPanelAndLooks) {
     }
 }
 
+TEST(Panels, StatusDotTakesTheWorldsColour) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ScreenWindow window;
+    ASSERT_TRUE(window.open(1000, 600)) << window.error();
+    using Kind = hub::WorldStatus::Kind;
+    struct Case { hub::WorldStatus status; Color colour; };
+    const Case kCases[] = {
+        {{Kind::checking}, LILAC},         {{Kind::offline}, SALMON},
+        {{Kind::maintenance}, GOLD},       {{Kind::local_test}, GOLD},
+        {{Kind::online, 40, 40, 12}, GOLD}, {{Kind::online, 0, 1, 12}, MINT},
+    };
+    for (const Case& c : kCases) {
+        hub::HubState hub = staged_hub();
+        hub.status = c.status;
+        LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
+        const shell::Image image = draw_frame(view);
+        EXPECT_TRUE(near_colour(image.pixel(40, 564), c.colour, 10)) << hub::world_status_text(c.status);
+        // The dark ring around it.
+        EXPECT_TRUE(near_colour(image.pixel(40, 559), rgb(0x170F20), 10)) << hub::world_status_text(c.status);
+    }
+}
+
 TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     ScreenWindow window;
