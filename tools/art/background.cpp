@@ -232,7 +232,7 @@ Rgb tower(float x, float y, Rgb c) {
 float falls_centre(float drop) { return 1200 + 11 * std::exp(-0.094f * drop) - 0.086f * drop; }
 
 Rgb falls(float x, float y, Rgb c) {
-    if (y < 500 || y > 650 || x < 1150 || x > 1250) return c;
+    if (y < 500 || y > 700 || x < 1100 || x > 1300) return c;
     float drop = y - 509;
     float u = x - falls_centre(std::max(drop, 0.0f));
     float edge = std::min(u + 12, 13 - u);
