@@ -32,9 +32,10 @@ std::optional<screen::ScreenResources> resources;
 enum Screen { SignIn, News, Ready, Error, Update };
 
 screen::LauncherView staged(Screen which, hub::HubState& hub) {
-    screen::LauncherView view{hub, *resources, compute_screen_layout(1000, 600)};
-    view.pointer_pixels = {-100, -100};
-    view.pointer = to_design(view.layout.panel, -100, -100);
+    const ScreenLayout layout = compute_screen_layout(1000, 600);
+    screen::LauncherView view{.hub = hub, .resources = *resources, .layout = layout,
+                              .pointer = to_design(layout.panel, -100, -100), .pointer_pixels = {-100, -100},
+                      .focus = 0, .session_user = {}, .message = {}, .status = {}, .account = {}};
     switch (which) {
     case SignIn: break;
     case Error: view.message = "Sign-in timed out. Try again."; break;

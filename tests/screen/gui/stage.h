@@ -69,9 +69,10 @@ inline hub::HubState staged_hub() {
 // The frame loop's view for `preview`, with the pointer parked outside every control.
 inline LauncherView staged_view(Preview preview, hub::HubState& hub, const ScreenResources& resources) {
     const shell::Vec2 size = shell::window_size();
-    LauncherView view{hub, resources, compute_screen_layout(size.x, size.y)};
-    view.pointer_pixels = {-100, -100};
-    view.pointer = to_design(view.layout.panel, -100, -100);
+    const ScreenLayout layout = compute_screen_layout(size.x, size.y);
+    LauncherView view{.hub = hub, .resources = resources, .layout = layout,
+                      .pointer = to_design(layout.panel, -100, -100), .pointer_pixels = {-100, -100},
+                      .focus = 0, .session_user = {}, .message = {}, .status = {}, .account = {}};
     switch (preview) {
     case Preview::SignIn: break;
     case Preview::Error: view.message = "Sign-in timed out. Try again."; break;
