@@ -41,21 +41,23 @@ TEST_P(Previews, ButtonsPanelAndStatusSitWhereTheLayoutSays) {
 
         // The world status dot, 40 units from the left edge: online is mint.
         const float x0 = 40 - l.corner.x / l.corner.s;
-        if (c.preview != Preview::News) EXPECT_TRUE(near_colour(at(image, l.corner, x0, 564), MINT, 10));
+        if (c.preview != Preview::News) { EXPECT_TRUE(near_colour(at(image, l.corner, x0, 564), MINT, 10)); }
 
         switch (c.preview) {
         case Preview::SignIn:
         case Preview::Error:
             // "Log in to Quellmoor" is lit (focus 0): hovered rim, hovered primary face.
-            if (l.panel.s >= 1)  // the rim is 2 units wide: too thin to probe below scale 1
+            if (l.panel.s >= 1) {  // the rim is 2 units wide: too thin to probe below scale 1
                 EXPECT_TRUE(near_colour(at(image, l.panel, 56.5f, 323), between(rgb(0xFFF0AD), rgb(0x9C6736), 0.51f), 12));
+            }
             EXPECT_TRUE(near_colour(at(image, l.panel, 64, 330), between(rgb(0xE6503C), rgb(0x9D1025), 0.62f), 12));
             // "Create an account" is dark: secondary face, not hovered.
             EXPECT_TRUE(near_colour(at(image, l.panel, 64, 400), between(rgb(0x42304F), rgb(0x1C132D), 0.78f), 12));
             // The panel's field and its gold rim.
             EXPECT_TRUE(near_colour(at(image, l.panel, 40, 240), between(rgb(0x2B203A), rgb(0x130E23), 0.09f), 10));
-            if (l.panel.s >= 1)
+            if (l.panel.s >= 1) {
                 EXPECT_TRUE(near_colour(at(image, l.panel, 30.5f, 335), between(rgb(0xF7D690), rgb(0x9D6939), 0.5f), 14));
+            }
             break;
         case Preview::Update: {
             // The fill ends at 58 + 0.64 * 284 = 239.8: fill before, dark track after.
@@ -63,7 +65,7 @@ TEST_P(Previews, ButtonsPanelAndStatusSitWhereTheLayoutSays) {
             const shell::Color track = at(image, l.panel, 252, 349);
             EXPECT_LT(track.r, 40);
             EXPECT_LT(track.g, 40);
-            if (l.panel.s >= 1) EXPECT_TRUE(near_colour(at(image, l.panel, 56.5f, 351), rgb(0xAF8152), 12));
+            if (l.panel.s >= 1) { EXPECT_TRUE(near_colour(at(image, l.panel, 56.5f, 351), rgb(0xAF8152), 12)); }
             break;
         }
         case Preview::Ready:
