@@ -1,12 +1,14 @@
-// The game's settings file as the launcher reads it: the appearance-line rule over the
-// whole text and parse_appearance over the value. Both are checked against a plain
-// reading of the file format written out here, so a parser that drifts from it stops.
+// The game's settings file as the launcher reads it: the UTF-8 check, the appearance-line
+// rule over the whole text and parse_appearance over the value. Each is checked against a
+// plain reading of the file format written out here, so a parser that drifts from it stops.
 #include "appearance/appearance.h"
+#include "codec/json.h"
 #include "fuzz_check.h"
 #include "settings/settings.h"
 
 #include <charconv>
 #include <optional>
+#include <string>
 
 using namespace qlm;
 using qlm::fuzz::check;
@@ -59,6 +61,16 @@ appearance::Appearance expected_appearance(std::string_view text) {
     return result;
 }
 
+// The JSON reader checks UTF-8 strictly inside strings, so it serves as a second opinion:
+// with every ASCII byte made a letter (ASCII never decides validity), the text is valid
+// exactly when it reads as one JSON string.
+bool json_takes_as_utf8(std::string_view text) {
+    std::string literal = "\"";
+    for (char c : text) literal.push_back(static_cast<unsigned char>(c) < 0x80 ? 'a' : c);
+    literal.push_back('"');
+    return codec::read_document(literal).has_value();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)appearance::trim_colour(parsed);
     }
 
-    (void)settings::is_valid_utf8(text);
+    check(settings::is_valid_utf8(text) == json_takes_as_utf8(text), "is_valid_utf8 disagrees with strict UTF-8");
     return 0;
 }

@@ -2,8 +2,10 @@
 // verdict must not depend on how the bytes were split into reads: the listener judges
 // after every read and stops at the first decision, so a decision on a prefix is final.
 #include "fuzz_check.h"
+#include "settings/settings.h"
 #include "signin/callback_request.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace qlm;
@@ -23,6 +25,33 @@ bool is_hex(std::string_view text) {
     return text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
+// Host header lines in the header lines of `head` (the request line excluded), or -1 when
+// a line has no colon or a Host header names another address.
+int good_host_headers(std::string_view head) {
+    const std::string expected = "127.0.0.1:" + std::to_string(PORT);
+    int hosts = 0;
+    std::size_t start = head.find('\n');
+    while (start != std::string_view::npos && start + 1 < head.size()) {
+        std::size_t end = head.find('\n', start + 1);
+        std::string_view line = head.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        start = end;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return -1;
+        std::string name(line.substr(0, colon));
+        for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (name != "host") continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && std::string_view(" \t\r\v\f").find(value.front()) != std::string_view::npos)
+            value.remove_prefix(1);
+        while (!value.empty() && std::string_view(" \t\r\v\f").find(value.back()) != std::string_view::npos)
+            value.remove_suffix(1);
+        if (value != expected) return -1;
+        ++hosts;
+    }
+    return hosts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(whole.code.size() == 64 && is_hex(whole.code), "a valid callback with a code that is not 64 hex digits");
         const std::string line = "GET /callback?code=" + whole.code + "&state=" + std::string(STATE) + " HTTP/1.1";
         check(received.starts_with(line), "a valid callback whose request line is not the expected one");
-        check(received.find("\n\n") != std::string_view::npos || received.find("\n\r\n") != std::string_view::npos,
-              "a callback judged valid before its head ended");
+        // The head ends at the first empty line, with or without its carriage return.
+        const std::size_t blank = std::min(received.find("\n\n"), received.find("\n\r\n"));
+        check(blank != std::string_view::npos, "a callback judged valid before its head ended");
+        check(settings::is_valid_utf8(received.substr(0, blank)), "a callback whose head is not UTF-8 passed");
+        check(good_host_headers(received.substr(0, blank)) == 1, "a callback without exactly one good Host header passed");
     } else {
         check(whole.code.empty(), "a refused callback still carries a code");
     }
