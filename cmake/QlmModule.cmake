@@ -26,7 +26,13 @@ function(qlm_tests name)
   target_link_libraries(qlm_${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(qlm_${name}_tests PRIVATE
     QLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QLM_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(labels ${name} ${ARG_LABELS})
+  # One label that names them all ("hub-threads"): a list does not survive test discovery,
+  # and ctest -L takes a regular expression, so -L threads still selects these tests.
+  list(JOIN ARG_LABELS "-" extra)
+  set(labels ${name})
+  if(extra)
+    set(labels "${name}-${extra}")
+  endif()
   gtest_discover_tests(qlm_${name}_tests
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

@@ -1,0 +1,166 @@
+# Shared by the end-to-end tests: the stand-in game server on the port the e2e launcher
+# builds were configured with, a private install and settings folder, the real launcher in
+# the display, driven with xdotool, and pictures of what it shows.
+# shellcheck shell=bash
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+E2E_PORT=18443
+E2E_TOOLS=${E2E_TOOLS:-$E2E_ROOT/build/default}
+E2E_DEVSERVER=$E2E_TOOLS/tools/devserver/qlm-devserver
+E2E_GAME=$E2E_TOOLS/tools/game/qlm-game
+E2E_LAUNCHER_16=${E2E_LAUNCHER_16:-$E2E_ROOT/build/e2e16/src/main/quellmoor-launcher}
+E2E_LAUNCHER_17=${E2E_LAUNCHER_17:-$E2E_ROOT/build/e2e17/src/main/quellmoor-launcher}
+E2E_KEYS=$E2E_ROOT/.dev/keys
+E2E_SHOTS=${E2E_SHOTS:-$E2E_ROOT/target/e2e}
+E2E_PIDS=()
+
+e2e_log() { printf '  %s\n' "$*"; }
+e2e_fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  [ -f "${E2E_DIR:-/nonexistent}/devserver.log" ] && tail -n 20 "$E2E_DIR/devserver.log" >&2
+  exit 1
+}
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  # Launchers started by other launchers are not our children: find them by their folder.
+  pkill -f "$E2E_DIR/" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_DIR"
+}
+
+# A private folder with install and settings roots; everything is removed at exit.
+e2e_setup() {
+  E2E_DIR=$(mktemp -d /tmp/qlm-e2e.XXXXXX)
+  trap e2e_cleanup EXIT
+  mkdir -p "$E2E_DIR/local" "$E2E_DIR/config/Quellmoor" "$E2E_DIR/root" "$E2E_SHOTS"
+  export LOCALAPPDATA=$E2E_DIR/local APPDATA=$E2E_DIR/config
+  export QLM_GAME_RECORD=$E2E_DIR/game.json QLM_SHELL_NOTIFY_LOG=$E2E_DIR/shell.log
+  unset QLM_LAUNCHER_PATH
+  E2E_INSTALL=$LOCALAPPDATA/Quellmoor/installed/linux-x64
+}
+
+# Starts the stand-in on E2E_PORT with the given extra serve arguments.
+e2e_start_devserver() {
+  rm -f "$E2E_DIR/port"
+  "$E2E_DEVSERVER" serve --keys "$E2E_KEYS" --root "$E2E_DIR/root" --port "$E2E_PORT" \
+    --port-file "$E2E_DIR/port" "$@" >>"$E2E_DIR/devserver.log" 2>&1 &
+  E2E_PIDS+=($!)
+  E2E_DEVSERVER_PID=$!
+  e2e_wait_for "the stand-in server" 20 test -s "$E2E_DIR/port"
+}
+
+# e2e_publish GAME LAUNCHER VERSION REVISION LAUNCHER_BUILD
+e2e_publish() {
+  "$E2E_DEVSERVER" publish --keys "$E2E_KEYS" --out "$E2E_DIR/root" --platform linux-x64 --game "$1" \
+    --launcher "$2" --version "$3" --revision "$4" --launcher-build "$5" >/dev/null ||
+    e2e_fail "publish failed"
+}
+
+# e2e_wait_for WHAT SECONDS COMMAND...: polls COMMAND every 0.1 s.
+e2e_wait_for() {
+  local what=$1 seconds=$2 i
+  shift 2
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  e2e_fail "timed out after ${seconds}s waiting for $what"
+}
+
+e2e_window() { xdotool search --name '^Quellmoor Launcher$' 2>/dev/null | tail -n 1; }
+e2e_has_window() { [ -n "$(e2e_window)" ]; }
+e2e_wait_window() { e2e_wait_for "the launcher window" "${1:-20}" e2e_has_window; }
+e2e_no_window() { [ -z "$(e2e_window)" ]; }
+
+# Clicks at (x, y) in window pixels of the launcher window.
+e2e_click() {
+  local w
+  w=$(e2e_window)
+  xdotool mousemove --window "$w" "$1" "$2" sleep 0.1 click 1
+}
+
+e2e_key() {
+  local w
+  w=$(e2e_window)
+  xdotool windowfocus --sync "$w" 2>/dev/null
+  xdotool key --window "$w" "$1"
+}
+
+# Saves the launcher window as target/e2e/NAME.png.
+e2e_shot() {
+  local w
+  w=$(e2e_window)
+  [ -n "$w" ] && import -window "$w" "$E2E_SHOTS/$1.png" 2>/dev/null
+  e2e_log "picture: $E2E_SHOTS/$1.png"
+}
+
+# The colour at (x, y) of a picture as "r,g,b".
+e2e_pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# A JSON string field of a small one-line JSON file (our own records only).
+e2e_field() { sed -n "s/.*\"$2\":\"\\([^\"]*\\)\".*/\\1/p" "$1"; }
+
+e2e_alive() { kill -0 "$1" 2>/dev/null; }
+
+E2E_BROWSER_DIR=$E2E_ROOT/tests/signin/browser
+
+# Makes PROGRAM the desktop's default web browser, the way a player's browser is chosen:
+# a desktop entry handling https, found by xdg-open through the XDG folders.
+e2e_default_browser() {
+  export XDG_CONFIG_HOME=$E2E_DIR/xdg-config XDG_DATA_HOME=$E2E_DIR/xdg-data
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+  printf '[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n' "$1" \
+    > "$XDG_DATA_HOME/applications/qlm-test-browser.desktop"
+  printf '[Default Applications]\nx-scheme-handler/https=qlm-test-browser.desktop\nx-scheme-handler/http=qlm-test-browser.desktop\n' \
+    > "$XDG_CONFIG_HOME/mimeapps.list"
+  export BROWSER=$1
+}
+
+# The scripted browser (headless Chromium through playwright-core) as the default browser:
+# it fills the account page with this user and password.
+e2e_use_scripted_browser() {
+  [ -f "$E2E_BROWSER_DIR/node_modules/playwright-core/package.json" ] ||
+    (cd "$E2E_BROWSER_DIR" && npm ci --no-audit --no-fund >/dev/null 2>&1) || e2e_fail "npm ci for the browser"
+  e2e_default_browser "$E2E_BROWSER_DIR/browser.sh"
+  export QLM_BROWSER_RESULT=$E2E_DIR/browser.json
+  export QLM_BROWSER_USER=$1 QLM_BROWSER_PASSWORD=$2 QLM_DEV_KEYS_DIR=$E2E_KEYS
+  rm -f "$QLM_BROWSER_RESULT"
+}
+
+# Where the buttons are in a 1000 x 600 window (design units are pixels there).
+E2E_LOG_IN=(200 323)        # "Log in to Quellmoor"
+E2E_CREATE=(200 388)        # "Create an account"
+E2E_LOG_OUT=(905 563)       # corner "Log out" on the ready screen
+
+# Starts the launcher build 16 with the given arguments in the e2e folder.
+e2e_start_launcher() {
+  (cd "$E2E_DIR" && exec "$E2E_LAUNCHER_16" "$@" </dev/null) &
+  E2E_PIDS+=($!)
+  E2E_LAUNCHER_PID=$!
+}
+
+# The status code of GET /releases/linux-x64.json with this bearer ticket.
+e2e_release_status() {
+  curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" -H "Authorization: Bearer $1" \
+    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json"
+}
+
+# True when the launcher window's pixel (x, y) is the red of a primary button face.
+e2e_is_red() {
+  local w rgb r g
+  w=$(e2e_window)
+  [ -n "$w" ] || return 1
+  import -window "$w" "$E2E_DIR/probe.png" 2>/dev/null || return 1
+  rgb=$(e2e_pixel "$E2E_DIR/probe.png" "$1" "$2")
+  r=${rgb%%,*}
+  g=${rgb#*,}
+  g=${g%%,*}
+  [ "$r" -gt 150 ] && [ "$g" -lt 90 ]
+}
+# The sign-in screen is up once "Log in to Quellmoor" shows; the ready screen once "Play" does.
+e2e_wait_sign_in_screen() { e2e_wait_for "the sign-in screen" "${1:-20}" e2e_is_red 200 323; }
+e2e_wait_ready_screen() { e2e_wait_for "the ready screen" "${1:-60}" e2e_is_red 200 436; }
