@@ -23,11 +23,16 @@ e2e_fail() {
 
 e2e_cleanup() {
   local pid
+  set +e
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   # Launchers started by other launchers are not our children: find them by their folder.
   pkill -f "$E2E_DIR/" 2>/dev/null
+  sleep 0.3
+  for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  pkill -9 -f "$E2E_DIR/" 2>/dev/null
   wait 2>/dev/null
   [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_DIR"
+  return 0
 }
 
 # A private folder with install and settings roots; everything is removed at exit.
