@@ -2,11 +2,11 @@
 
 #include "build_settings.h"
 #include "main/launcher_routine.h"
+#include "platform/signals.h"
 #include "screen/resources.h"
 #include "updates/self_update.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -47,8 +47,7 @@ int run_in_window(const shell::WindowConfig& config, std::string argument) {
 }  // namespace
 
 int run_launcher(int argc, char** argv) {
-    // A game or browser that closes its end early must not take the launcher down with it.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipes();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1));
     return run_entry(arguments, {updates::hand_off_to_installed_launcher, run_in_window});
 }

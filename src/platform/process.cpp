@@ -102,6 +102,9 @@ std::expected<StartedChild, std::error_code> start_process(const std::filesystem
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input == ChildInput::Pipe) posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    // Libraries open descriptors we cannot mark close-on-exec (curl's wake-up pair, say);
+    // a game or launcher must inherit nothing beyond its three standard streams.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     std::string program_text = program.string();
     std::vector<char*> argv;

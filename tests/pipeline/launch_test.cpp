@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +100,19 @@ TEST(StartedChild, ChildEnvironmentGetsExtraEntries) {
     ASSERT_TRUE(platform::start_process("/bin/sh", args, extra, platform::ChildInput::Inherit));
     unsetenv("QLM_LAUNCHER_PATH");
     EXPECT_EQ(wait_for_record(out), "/players/Quellmoor Launcher.exe");
+}
+
+TEST(StartedChild, InheritsOnlyTheStandardStreams) {
+    test::TempDir folder;
+    fs::path out = folder.path() / "fds.txt";
+    int leaked = ::dup(STDERR_FILENO);  // no close-on-exec, like a library's descriptor
+    ASSERT_GE(leaked, 3);
+    const std::string args[] = {"-c", "exec > '" + out.string() + "'; ls /proc/$$/fd"};
+    auto child = platform::start_process("/bin/sh", args, {}, platform::ChildInput::Pipe);
+    ::close(leaked);
+    ASSERT_TRUE(child);
+    child->close_input();
+    EXPECT_EQ(wait_for_record(out), "0\n1\n2\n");
 }
 
 }  // namespace
