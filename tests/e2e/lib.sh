@@ -4,7 +4,7 @@
 # shellcheck shell=bash
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-E2E_PORT=18443
+E2E_PORT=${E2E_PORT:-18443}
 E2E_TOOLS=${E2E_TOOLS:-$E2E_ROOT/build/default}
 E2E_DEVSERVER=$E2E_TOOLS/tools/devserver/qlm-devserver
 E2E_GAME=$E2E_TOOLS/tools/game/qlm-game
@@ -169,3 +169,82 @@ e2e_is_red() {
 # The sign-in screen is up once "Log in to Quellmoor" shows; the ready screen once "Play" does.
 e2e_wait_sign_in_screen() { e2e_wait_for "the sign-in screen" "${1:-20}" e2e_is_red 200 323; }
 e2e_wait_ready_screen() { e2e_wait_for "the ready screen" "${1:-60}" e2e_is_red 200 436; }
+
+# --- Launchers in parallel, faults and other peers ---
+
+# e2e_resume LINE COMMAND...: runs COMMAND --resume in the e2e folder with LINE on its input.
+e2e_resume() {
+  local line=$1 input
+  shift
+  input=$(mktemp "$E2E_DIR/ticket.XXXXXX")
+  printf '%s\n' "$line" >"$input"
+  (cd "$E2E_DIR" && exec "$@" --resume <"$input") &
+  E2E_PIDS+=($!)
+  E2E_LAUNCHER_PID=$!
+}
+
+# The launcher window of one process (several may be open at once).
+e2e_window_of() { xdotool search --all --pid "$1" --name '^Quellmoor Launcher$' 2>/dev/null | tail -n 1; }
+e2e_has_window_of() { [ -n "$(e2e_window_of "$1")" ]; }
+
+# e2e_shot_of PID FILE: a picture of that process's window.
+e2e_shot_of() {
+  local w
+  w=$(e2e_window_of "$1")
+  [ -n "$w" ] && import -window "$w" "$2" 2>/dev/null
+}
+
+# e2e_is_red_of PID X Y: the primary-button red at (x, y) of that process's window.
+e2e_is_red_of() {
+  local rgb r g
+  e2e_shot_of "$1" "$E2E_DIR/probe-$1.png" || return 1
+  rgb=$(e2e_pixel "$E2E_DIR/probe-$1.png" "$2" "$3")
+  r=${rgb%%,*}
+  g=${rgb#*,}
+  g=${g%%,*}
+  [ "$r" -gt 150 ] && [ "$g" -lt 90 ]
+}
+
+# e2e_has_message_line PICTURE: salmon (#FFAD94) text on the line under the sign-in buttons.
+e2e_has_message_line() {
+  convert "$1" -crop 300x30+50+420 -fill black -fuzz 12% +opaque '#FFAD94' \
+    -format '%[fx:mean>0.001]' info: 2>/dev/null | grep -q 1
+}
+
+# e2e_failed_of PID: the sign-in screen is back with a message on its line.
+e2e_failed_of() {
+  e2e_is_red_of "$1" 200 323 && e2e_has_message_line "$E2E_DIR/probe-$1.png"
+}
+
+e2e_wait_ready_of() { e2e_wait_for "the ready screen of $1" "${2:-60}" e2e_is_red_of "$1" 200 436; }
+e2e_wait_failed_of() { e2e_wait_for "a failure message in $1" "${2:-60}" e2e_failed_of "$1"; }
+
+# Entries of FOLDER that carry a final name (anything but a ".part" file), one a line.
+e2e_final_names() { find "$1" -mindepth 1 -maxdepth 1 ! -name '*.part' -printf '%f\n' 2>/dev/null | sort; }
+e2e_part_count() { find "$1" -mindepth 1 -maxdepth 1 -name '*.part' 2>/dev/null | wc -l; }
+
+# Changes the stand-in's release routes (it must run with --admin): "rate=500000&target=bin".
+e2e_misbehave() {
+  curl -sf -o /dev/null -X POST -d "" --cacert "$E2E_KEYS/ca.pem" \
+    "https://127.0.0.1:$E2E_PORT/_admin/misbehave?$1" || e2e_fail "misbehave $1"
+}
+e2e_behave() {
+  curl -sf -o /dev/null -X POST -d "" --cacert "$E2E_KEYS/ca.pem" "https://127.0.0.1:$E2E_PORT/_admin/reset" ||
+    e2e_fail "reset the stand-in"
+}
+
+# Stops the stand-in, so that another server can take the port.
+e2e_stop_devserver() {
+  kill "$E2E_DEVSERVER_PID" 2>/dev/null || true
+  wait "$E2E_DEVSERVER_PID" 2>/dev/null || true
+}
+
+# e2e_stop PID: ends one child process (SIGKILL after 5 s) and reaps it.
+e2e_gone() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null); [ -z "$s" ] || [ "${s#Z}" != "$s" ]; }
+e2e_stop() {
+  local i
+  kill "$1" 2>/dev/null || true
+  for ((i = 0; i < 50; i++)); do e2e_gone "$1" && break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
