@@ -41,29 +41,9 @@ MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n, std::size_t vertices) 
     return chunks.back();
 }
 
-Vec3 transform_point(const MeshBuilder& builder, Vec3 p) {
-    return builder.translation + rotate(builder.rotation, p);
-}
-
 MeshMark mesh_mark(const MeshBuilder& builder) {
     if (builder.chunks.empty()) return {};
     return {builder.chunks.size() - 1, builder.chunks.back().vertices.size()};
-}
-
-std::uint8_t channel_byte(float value) {
-    float scaled = value * 255.0f;
-    if (!(scaled > 0)) return 0;  // negative or NaN
-    if (scaled >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(scaled);
-}
-
-ColourBytes to_bytes(Rgba colour) {
-    return {channel_byte(colour.r), channel_byte(colour.g), channel_byte(colour.b), channel_byte(colour.a)};
-}
-
-Rgba unpack_rgb(std::uint32_t rgb) {
-    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
 }
 
 SavedFrame push_frame(MeshBuilder& builder, Vec3 offset, Quat local_rotation) {

@@ -81,19 +81,29 @@ MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n, std::size_t vertices =
 inline constexpr std::size_t MAX_CHUNK_VERTICES = 65536;
 
 // translation + rotate(rotation, p).
-Vec3 transform_point(const MeshBuilder& builder, Vec3 p);
+inline Vec3 transform_point(const MeshBuilder& builder, Vec3 p) { return builder.translation + rotate(builder.rotation, p); }
 
 // The mark to pass to deform_since before emitting the geometry to deform.
 MeshMark mesh_mark(const MeshBuilder& builder);
 
 // One float channel as a byte: ×255, clamped to 0..255, truncated (NaN gives 0).
-std::uint8_t channel_byte(float value);
+inline std::uint8_t channel_byte(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0)) return 0;  // negative or NaN
+    if (scaled >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(scaled);
+}
 
 // All four channels as bytes.
-ColourBytes to_bytes(Rgba colour);
+inline ColourBytes to_bytes(Rgba colour) {
+    return {channel_byte(colour.r), channel_byte(colour.g), channel_byte(colour.b), channel_byte(colour.a)};
+}
 
 // 0xRRGGBB (top byte ignored) as float channels in 0..1, alpha 1.
-Rgba unpack_rgb(std::uint32_t rgb);
+inline Rgba unpack_rgb(std::uint32_t rgb) {
+    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+}
 
 // Saved transform of a local frame; restore_frame puts it back.
 struct SavedFrame {

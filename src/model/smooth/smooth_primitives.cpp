@@ -44,15 +44,23 @@ MeshChunk& primitive_chunk(MeshBuilder& builder, std::size_t indices, std::size_
 // column by column; the last column joins the first.
 void join_sections(MeshChunk& chunk, std::size_t base, std::size_t columns, std::size_t sections) {
     if (sections < 2) return;
+    // Sized once and written in place: this runs for every primitive of every frame.
+    const std::size_t start = chunk.indices.size();
+    chunk.indices.resize(start + columns * (sections - 1) * 6);
+    std::uint16_t* out = chunk.indices.data() + start;
     for (std::size_t i = 0; i < columns; ++i) {
         const std::size_t next = (i + 1) % columns;
+        const auto here = static_cast<std::uint16_t>(base + i * sections);
+        const auto there = static_cast<std::uint16_t>(base + next * sections);
         for (std::size_t k = 1; k < sections; ++k) {
-            const auto at = [&](std::size_t column, std::size_t section) {
-                return static_cast<std::uint16_t>(base + column * sections + section);
-            };
-            const std::uint16_t quad[6] = {at(i, k - 1), at(next, k - 1), at(next, k),
-                                           at(i, k - 1), at(next, k),     at(i, k)};
-            chunk.indices.insert(chunk.indices.end(), std::begin(quad), std::end(quad));
+            const auto below = static_cast<std::uint16_t>(k - 1), above = static_cast<std::uint16_t>(k);
+            out[0] = static_cast<std::uint16_t>(here + below);
+            out[1] = static_cast<std::uint16_t>(there + below);
+            out[2] = static_cast<std::uint16_t>(there + above);
+            out[3] = static_cast<std::uint16_t>(here + below);
+            out[4] = static_cast<std::uint16_t>(there + above);
+            out[5] = static_cast<std::uint16_t>(here + above);
+            out += 6;
         }
     }
 }
