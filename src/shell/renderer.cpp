@@ -37,9 +37,33 @@ void main() {
 }
 )";
 
+// Meshes are coloured, never textured: sampling the white block would give the same
+// colours at the cost of a texture fetch per fragment, which a software rasteriser feels.
+constexpr const char* MESH_VERTEX = R"(#version 100
+attribute vec3 position;
+attribute vec4 color;
+uniform mat4 Projection;
+uniform mat4 Model;
+varying vec4 tint;
+void main() {
+    tint = color;
+    gl_Position = Projection * Model * vec4(position, 1.0);
+}
+)";
+
+constexpr const char* MESH_FRAGMENT = R"(#version 100
+precision mediump float;
+varying vec4 tint;
+void main() {
+    gl_FragColor = tint;
+}
+)";
+
 struct Renderer {
     GLuint program = 0;
     GLint projection = -1, model = -1, sampler = -1;
+    GLuint mesh_program = 0;
+    GLint mesh_projection = -1, mesh_model = -1;
     GLuint stream_array = 0, stream_buffer = 0;
     GLuint mesh_array = 0, mesh_buffer = 0, mesh_indices = 0;
     std::vector<StreamVertex> vertices;
@@ -146,6 +170,14 @@ void use_program(const MaterialObject* material) {
     }
 }
 
+void use_mesh_program() {
+    static const Mat4 identity;
+    Mat4 projection = current_projection();
+    glUseProgram(r.mesh_program);
+    if (r.mesh_projection >= 0) glUniformMatrix4fv(r.mesh_projection, 1, GL_FALSE, projection.m);
+    if (r.mesh_model >= 0) glUniformMatrix4fv(r.mesh_model, 1, GL_FALSE, identity.m);
+}
+
 void use_texture(GLuint id, bool has_white, Vec2 white_uv) {
     if (id == r.batch_texture) return;
     flush();
@@ -176,6 +208,10 @@ bool renderer_start(std::string& error) {
     r.projection = glGetUniformLocation(r.program, "Projection");
     r.model = glGetUniformLocation(r.program, "Model");
     r.sampler = glGetUniformLocation(r.program, "Texture");
+    r.mesh_program = build_program(MESH_VERTEX, MESH_FRAGMENT, error);
+    if (!r.mesh_program) return false;
+    r.mesh_projection = glGetUniformLocation(r.mesh_program, "Projection");
+    r.mesh_model = glGetUniformLocation(r.mesh_program, "Model");
 
     glGenVertexArrays(1, &r.stream_array);
     glGenBuffers(1, &r.stream_buffer);
@@ -210,6 +246,7 @@ void renderer_stop() {
     if (!r.started) return;
     r.vertices.clear();
     glDeleteProgram(r.program);
+    glDeleteProgram(r.mesh_program);
     glDeleteVertexArrays(1, &r.stream_array);
     glDeleteVertexArrays(1, &r.mesh_array);
     glDeleteBuffers(1, &r.stream_buffer);
@@ -475,11 +512,8 @@ void draw_mesh(std::span<const std::byte> vertices, const VertexLayout& layout, 
         if (indices[i] >= count) return;
 
     flush();
-    const TextureObject* white = white_texture();
-    use_program(nullptr);
+    use_mesh_program();
     set_depth_mode(true);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, white ? white->id : 0);
     glBindVertexArray(r.mesh_array);
     glBindBuffer(GL_ARRAY_BUFFER, r.mesh_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * static_cast<std::size_t>(layout.stride)), vertices.data(),
@@ -490,10 +524,7 @@ void draw_mesh(std::span<const std::byte> vertices, const VertexLayout& layout, 
     glEnableVertexAttribArray(ATTRIBUTE_POSITION);
     glVertexAttribPointer(ATTRIBUTE_POSITION, 3, GL_FLOAT, GL_FALSE, layout.stride,
                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(layout.position_offset)));
-    // Meshes are coloured, not textured: every fragment samples the white block.
-    Vec2 uv = white ? white->white_uv : Vec2{};
     glDisableVertexAttribArray(ATTRIBUTE_TEXCOORD);
-    glVertexAttrib2f(ATTRIBUTE_TEXCOORD, uv.x, uv.y);
     if (layout.color_offset >= 0) {
         glEnableVertexAttribArray(ATTRIBUTE_COLOR);
         glVertexAttribPointer(ATTRIBUTE_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
@@ -505,10 +536,6 @@ void draw_mesh(std::span<const std::byte> vertices, const VertexLayout& layout, 
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr);
     glBindVertexArray(0);
     count_draw_call(static_cast<int>(index_count));
-    // The stream's texture binding was changed under it.
-    r.batch_texture = white ? white->id : 0;
-    r.batch_has_white = white != nullptr;
-    r.batch_white_uv = uv;
 }
 
 }  // namespace qlm::shell
