@@ -37,8 +37,13 @@ std::vector<int> prefill_sizes(float display_scale) {
     return sizes;
 }
 
-LauncherRoutine::LauncherRoutine(std::string argument, bool local_sign_in_test)
+bool draws_frame(bool window_visible, CaptureDecision::Kind capture) {
+    return window_visible || capture == CaptureDecision::Kind::save;
+}
+
+LauncherRoutine::LauncherRoutine(std::string argument, bool local_sign_in_test, JobRunner run_job)
     : argument_(std::move(argument)), local_sign_in_test_(local_sign_in_test),
+      run_job_(run_job ? std::move(run_job) : JobRunner(run_real_job)),
       state_(initial_launcher_state(argument_, local_sign_in_test)) {}
 
 shell::FrameAction LauncherRoutine::frame() {
@@ -95,7 +100,7 @@ void LauncherRoutine::start_up() {
     if (argument_ == "--resume") {
         // The status line keeps "Signing in" until the update's first progress.
         if (auto ticket = resume_ticket(platform::read_standard_input_line(RESUME_LINE_LIMIT)))
-            state_.worker = start_worker(Update{*ticket}, run_real_job);
+            state_.worker = start_worker(Update{*ticket}, run_job_);
     }
 }
 
@@ -129,6 +134,13 @@ void LauncherRoutine::launcher_frame() {
 
     shell::discard_presses();
 
+    // Decided before drawing (it reads only state and clock), so that a hidden window can
+    // skip the whole frame, the character's off-screen render included, and still save a
+    // preview picture when one is due.
+    bool checking = hub_->status.kind == hub::WorldStatus::Kind::checking;
+    CaptureDecision capture = capture_decision(state_, checking, shell::time_since_start());
+    if (!draws_frame(shell::window_visible(), capture.kind)) return;
+
     ViewItems items = view_items(state_);
     screen::LauncherView view{*hub_, *resources_, layout,
                               to_design(layout.panel, input.pointer_x, input.pointer_y),
@@ -139,8 +151,6 @@ void LauncherRoutine::launcher_frame() {
     if (items.account) view.account = screen::AccountView{items.account->username, items.account->version};
     screen::draw_launcher(view);
 
-    bool checking = hub_->status.kind == hub::WorldStatus::Kind::checking;
-    CaptureDecision capture = capture_decision(state_, checking, shell::time_since_start());
     if (capture.kind != CaptureDecision::Kind::save) return;
     auto saved = shell::capture_frame(capture.path);
     if (!saved) report(capture.path.string(), saved.error());
@@ -149,7 +159,7 @@ void LauncherRoutine::launcher_frame() {
 
 void LauncherRoutine::carry_out(StepEffects effects) {
     if (effects.raise_window) shell::raise_window(WINDOW_TITLE);
-    if (effects.start_job) state_.worker = start_worker(std::move(*effects.start_job), run_real_job);
+    if (effects.start_job) state_.worker = start_worker(std::move(*effects.start_job), run_job_);
     if (effects.launch) {
         auto launched = updates::launch_game(*effects.launch);
         if (apply_launch_result(state_, launched).close) effects.close = true;

@@ -17,15 +17,23 @@
 
 namespace qlm::main {
 
+// Whether a launcher frame is drawn: always while the window can be seen; while it is
+// minimised or hidden only when the frame is to be saved as a preview picture.
+bool draws_frame(bool window_visible, CaptureDecision::Kind capture);
+
 class LauncherRoutine {
 public:
-    explicit LauncherRoutine(std::string argument, bool local_sign_in_test);
+    // `run_job` runs the workers' jobs; empty means the real job runner.
+    explicit LauncherRoutine(std::string argument, bool local_sign_in_test, JobRunner run_job = {});
 
     // One shell frame; Close once the launcher has closed.
     shell::FrameAction frame();
 
     // Exit status for the process: 0, or 1 when start-up or a preview picture failed.
     int exit_status() const { return exit_status_; }
+
+    // The launcher's state as the last frame left it.
+    const LauncherState& state() const { return state_; }
 
 private:
     enum class Stage { first_frame, intro, launcher, closed };
@@ -38,6 +46,7 @@ private:
     Stage stage_ = Stage::first_frame;
     std::string argument_;
     bool local_sign_in_test_;
+    JobRunner run_job_;
     std::optional<studio::IntroPlayer> intro_;
     LauncherState state_;
     std::optional<hub::HubState> hub_;

@@ -1,0 +1,180 @@
+// The launcher routine with its window taken off the screen: it draws nothing, yet worker
+// events and the session's expiry still take effect, and drawing resumes once it is back.
+#include "main/launcher_routine.h"
+#include "shell/window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace qlm;
+using namespace std::chrono_literals;
+
+const std::string TICKET_LINE =
+    R"({"username":"quindle","ticket":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"})" "\n";
+
+// Standard input replaced by a pipe holding one ticket line, as a hand-over gives it.
+class TicketOnStandardInput {
+public:
+    TicketOnStandardInput() {
+        saved_ = dup(STDIN_FILENO);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        ok_ = write(fds[1], TICKET_LINE.data(), TICKET_LINE.size()) == static_cast<ssize_t>(TICKET_LINE.size());
+        close(fds[1]);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+    }
+    ~TicketOnStandardInput() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+struct Hiding {
+    const char* hide;  // xdotool command that takes the window off the screen
+    const char* show;  // and the one that brings it back
+    friend std::ostream& operator<<(std::ostream& out, const Hiding& h) { return out << h.hide; }
+};
+
+class HiddenWindow : public ::testing::TestWithParam<Hiding> {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        title_ = "Quellmoor idle test " + std::to_string(getpid());
+        shell::WindowConfig config;
+        config.title = title_;
+        ASSERT_TRUE(shell::open_window(config).has_value());
+        for (int tries = 0; tries < 50 && window_id_.empty(); ++tries) {
+            frame_alone();
+            std::string found = run_output("xdotool search --name '^" + title_ + "$' 2>/dev/null");
+            window_id_ = found.substr(0, found.find('\n'));
+        }
+        ASSERT_FALSE(window_id_.empty()) << "xdotool found no window titled " << title_;
+    }
+    void TearDown() override { shell::close_window(); }
+
+    static void frame_alone() {
+        shell::begin_frame();
+        shell::end_frame();
+    }
+
+    // Takes the window off the screen; false when this display does not do it.
+    bool hide() {
+        xdotool(GetParam().hide);
+        for (int tries = 0; tries < 30 && shell::window_visible(); ++tries) frame_alone();
+        return !shell::window_visible();
+    }
+
+    void xdotool(const char* command) {
+        std::string line = std::string("xdotool ") + command + " " + window_id_;
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+
+    // Runs launcher frames until `done` holds or `limit` passes; counts the frames' draw calls.
+    bool frames_until(main::LauncherRoutine& routine, const std::function<bool()>& done,
+                      std::chrono::seconds limit = 20s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            shell::begin_frame();
+            bool closed = routine.frame() == shell::FrameAction::Close;
+            shell::end_frame();
+            draw_calls_ += shell::last_frame_stats().draw_calls;
+            ++frames_;
+            if (closed) return false;
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    std::string title_;
+    std::string window_id_;
+    int draw_calls_ = 0;
+    int frames_ = 0;
+};
+
+TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
+    if (!hide()) GTEST_SKIP() << "this display does not honour \"" << GetParam().hide << "\" (no window manager)";
+
+    // The update ends in a session checked 829.3 s ago, so it expires shortly after arriving.
+    auto run_job = [](WorkerJob job, const EventSender& events) -> JobOutcome {
+        events.send(Progress{"Checking for updates", 0});
+        std::this_thread::sleep_for(300ms);
+        return ReadyGame{std::get<Update>(job).ticket, "0.1.19", "/nonexistent/game", {},
+                         MonotonicClock::now() - std::chrono::milliseconds(829'300)};
+    };
+    TicketOnStandardInput input;
+    ASSERT_TRUE(input.ok());
+    main::LauncherRoutine routine("--resume", false, run_job);
+
+    const main::LauncherState& state = routine.state();
+    ASSERT_TRUE(frames_until(routine, [&] { return state.ready.has_value(); })) << "the Ready event was not applied";
+    EXPECT_EQ(state.ready->version, "0.1.19");
+    EXPECT_FALSE(state.worker.has_value());
+    ASSERT_TRUE(frames_until(routine, [&] { return !state.ready.has_value(); })) << "the session did not expire";
+    EXPECT_EQ(state.message, main::SESSION_EXPIRED);
+    EXPECT_EQ(draw_calls_, 0) << "drawn while hidden, over " << frames_ << " frames";
+    EXPECT_GT(frames_, 2);
+
+    xdotool(GetParam().show);
+    ASSERT_TRUE(frames_until(routine, [] { return shell::window_visible(); }, 10s)) << "the window did not come back";
+    ASSERT_TRUE(frames_until(routine, [&] { return draw_calls_ > 0; }, 5s)) << "nothing drawn once visible again";
+}
+
+TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
+    if (!hide()) GTEST_SKIP() << "this display does not honour \"" << GetParam().hide << "\" (no window manager)";
+    const auto previous = std::filesystem::current_path();
+    const auto folder = std::filesystem::temp_directory_path() / ("qlm-idle-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+
+    main::LauncherRoutine routine("--preview-ready", false);
+    bool ran_on = frames_until(routine, [] { return false; }, 30s);
+    std::filesystem::current_path(previous);
+
+    EXPECT_FALSE(ran_on) << "the preview did not close";
+    EXPECT_EQ(routine.exit_status(), 0);
+    std::ifstream picture(folder / "target" / "ready.png", std::ios::binary);
+    char signature[8] = {};
+    picture.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
+    // Only the saved frame was drawn: the ready screen with its character.
+    EXPECT_GT(draw_calls_, 5);
+    EXPECT_GT(frames_, 1);
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindow,
+                         ::testing::Values(Hiding{"windowunmap", "windowmap"}, Hiding{"windowminimize", "windowactivate"}),
+                         [](const auto& info) { return std::string(info.param.hide); });
+
+}  // namespace
