@@ -1,15 +1,14 @@
 #include "platform/process.h"
 
+#include "platform/spawn.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #ifdef __linux__
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
 #endif
@@ -19,20 +18,6 @@ namespace qlm::platform {
 #ifdef __linux__
 
 namespace {
-
-// Waits for the child on a detached thread, so an exited child never lingers as a zombie
-// while the launcher runs on (a failed hand-over, say).
-void reap_in_background(pid_t pid) {
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the child is collected by init once the launcher exits.
-    }
-}
 
 std::vector<std::string> merged_environment(std::span<const EnvironmentEntry> extra) {
     std::vector<std::string> result;
@@ -94,43 +79,18 @@ std::expected<StartedChild, std::error_code> start_process(const std::filesystem
     if (input == ChildInput::Pipe && pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
-    auto close_pipe = [&] {
-        for (int fd : pipe_fds)
-            if (fd >= 0) ::close(fd);
-    };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input == ChildInput::Pipe) posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    // Libraries open descriptors we cannot mark close-on-exec (curl's wake-up pair, say);
-    // a game or launcher must inherit nothing beyond its three standard streams.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    std::string program_text = program.string();
-    std::vector<char*> argv;
-    argv.push_back(program_text.data());
-    std::vector<std::string> args(arguments.begin(), arguments.end());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = merged_environment(extra);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        close_pipe();
-        return std::unexpected(std::error_code(rc, std::generic_category()));
+    std::vector<std::string> environment = merged_environment(extra);
+    detail::SpawnRequest request{program.string(), false, {arguments.begin(), arguments.end()}, &environment,
+                                 input == ChildInput::Pipe ? detail::SpawnInput::Descriptor : detail::SpawnInput::Inherit,
+                                 pipe_fds[0]};
+    auto pid = detail::spawn(request);
+    if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
+    if (!pid) {
+        if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+        return std::unexpected(pid.error());
     }
-    reap_in_background(pid);
-    int write_end = -1;
-    if (input == ChildInput::Pipe) {
-        ::close(pipe_fds[0]);
-        write_end = pipe_fds[1];
-    }
-    return StartedChild(pid, write_end);
+    detail::reap_in_background(*pid);
+    return StartedChild(*pid, pipe_fds[1]);
 }
 
 std::optional<std::filesystem::path> current_executable() {
