@@ -115,4 +115,7 @@ e2e_wait_failed_of "$E2E_LAUNCHER_PID"
 cp "$E2E_DIR/probe-$E2E_LAUNCHER_PID.png" "$E2E_SHOTS/faults-5-other-ca.png"
 [ -z "$(ls -A "$E2E_INSTALL" 2>/dev/null)" ] || e2e_fail "an untrusted server got files in: $(ls -A "$E2E_INSTALL" | tr '\n' ' ')"
 e2e_stop "$E2E_LAUNCHER_PID"
+# Clients first, so the port is not left in TIME-WAIT on the server's side for the next test.
+sleep 0.3
+e2e_stop_devserver
 echo "PASS: faults (kill mid-download, dropped body, full file system, two launchers, foreign CA)"

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A static mirror as the release service: the folder that `qlm-devserver publish` writes,
+# served by Debian's nginx over TLS with the development certificate and no bearer check,
+# updates a launcher exactly as the stand-in does: the same game file and the same stored
+# manifest, byte for byte, and the game starts with the session. nginx answers /news and
+# /status with 404, so the hub shows the world offline.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+command -v nginx >/dev/null || e2e_fail "nginx is not installed (package nginx-light)"
+
+ticket=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef
+line="{\"username\":\"quindle\",\"ticket\":\"$ticket\"}"
+e2e_publish "$E2E_GAME" "$E2E_LAUNCHER_16" 0.1.19 1 16
+game_sha=$(sha256sum "$E2E_GAME" | cut -d' ' -f1)
+
+# nginx goes first: the stand-in rebinds the port over the connections nginx leaves in
+# TIME-WAIT, while nginx cannot bind it over the stand-in's for a minute.
+e2e_log "nginx serves the published folder"
+mirror_install=$E2E_INSTALL
+mkdir -p "$E2E_DIR/nginx/tmp"
+cat >"$E2E_DIR/nginx/nginx.conf" <<EOF
+# One process, every path inside the test's folder: no root, no system files.
+master_process off;
+pid $E2E_DIR/nginx/nginx.pid;
+error_log $E2E_DIR/nginx/error.log;
+events { worker_connections 64; }
+http {
+    access_log $E2E_DIR/nginx/access.log;
+    client_body_temp_path $E2E_DIR/nginx/tmp/body;
+    proxy_temp_path $E2E_DIR/nginx/tmp/proxy;
+    fastcgi_temp_path $E2E_DIR/nginx/tmp/fastcgi;
+    uwsgi_temp_path $E2E_DIR/nginx/tmp/uwsgi;
+    scgi_temp_path $E2E_DIR/nginx/tmp/scgi;
+    default_type application/octet-stream;
+    types { application/json json; }
+    server {
+        listen 127.0.0.1:$E2E_PORT ssl reuseport;
+        ssl_certificate $E2E_KEYS/server.pem;
+        ssl_certificate_key $E2E_KEYS/server.key;
+        root $E2E_DIR/root;
+        # Only the releases are a mirror's business; the stand-in's own state stays private.
+        location /releases/ { try_files \$uri =404; }
+        location / { return 404; }
+    }
+}
+EOF
+nginx -t -q -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" ||
+  e2e_fail "nginx refuses the configuration: $(cat "$E2E_DIR/nginx/error.log")"
+mirror_up() {
+  [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
+    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json")" = 200 ]
+}
+# A server that closed its connections at the same moment as its clients leaves the port
+# in TIME-WAIT, which nginx cannot bind over for up to a minute: start it until it listens.
+start_nginx() {
+  nginx -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" -g 'daemon off;' &
+  nginx_pid=$!
+  E2E_PIDS+=("$nginx_pid")
+  for _ in $(seq 1 50); do
+    mirror_up && return 0
+    e2e_gone "$nginx_pid" && break
+    sleep 0.1
+  done
+  e2e_stop "$nginx_pid"
+  return 1
+}
+deadline=$((SECONDS + 80))
+until start_nginx; do
+  [ "$SECONDS" -lt "$deadline" ] || e2e_fail "nginx: $(tail -n 3 "$E2E_DIR/nginx/error.log")"
+  sleep 1
+done
+[ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
+  "https://127.0.0.1:$E2E_PORT/state/tickets.sqlite")" = 404 ] || e2e_fail "the mirror serves more than the releases"
+
+e2e_resume "$line" "$E2E_LAUNCHER_16"
+e2e_wait_ready_of "$E2E_LAUNCHER_PID"
+e2e_shot_of "$E2E_LAUNCHER_PID" "$E2E_SHOTS/nginx-ready.png"
+grep -q "\"GET /releases/linux-x64.json HTTP/1.1\" 200" "$E2E_DIR/nginx/access.log" ||
+  e2e_fail "nginx did not serve the manifest"
+grep -q "\"GET /releases/$game_sha.bin HTTP/1.1\" 200" "$E2E_DIR/nginx/access.log" ||
+  e2e_fail "nginx did not serve the game"
+
+e2e_log "Enter starts the game with the session"
+rm -f "$QLM_GAME_RECORD"
+w=$(e2e_window_of "$E2E_LAUNCHER_PID")
+xdotool windowfocus --sync "$w" 2>/dev/null || true
+xdotool key --window "$w" Return
+e2e_wait_for "the stand-in game" 20 test -s "$QLM_GAME_RECORD"
+grep -q '"verdict":"accepted"' "$QLM_GAME_RECORD" || e2e_fail "game: $(cat "$QLM_GAME_RECORD")"
+[ "$(e2e_field "$QLM_GAME_RECORD" line_sha256)" = "$(printf '%s\n' "$line" | sha256sum | cut -d' ' -f1)" ] ||
+  e2e_fail "the game did not receive exactly the ticket line"
+e2e_wait_for "the launcher to close after the game started" 10 e2e_gone "$E2E_LAUNCHER_PID"
+e2e_stop "$nginx_pid"
+
+e2e_log "the stand-in updates a second install folder the same way"
+export LOCALAPPDATA=$E2E_DIR/local-stand-in
+E2E_INSTALL=$LOCALAPPDATA/Quellmoor/installed/linux-x64
+mkdir -p "$LOCALAPPDATA"
+e2e_start_devserver --ticket "$ticket"
+e2e_resume "$line" "$E2E_LAUNCHER_16"
+e2e_wait_ready_of "$E2E_LAUNCHER_PID"
+e2e_stop "$E2E_LAUNCHER_PID"
+e2e_stop_devserver
+cmp -s "$mirror_install/$game_sha.exe" "$E2E_INSTALL/$game_sha.exe" || e2e_fail "the game file differs from the stand-in's"
+cmp -s "$mirror_install/1.json" "$E2E_INSTALL/1.json" || e2e_fail "the stored manifest differs from the stand-in's"
+[ "$(ls -A "$mirror_install")" = "$(ls -A "$E2E_INSTALL")" ] || e2e_fail "other files than with the stand-in"
+echo "PASS: nginx (a static mirror updates the launcher as the stand-in does)"
