@@ -188,6 +188,22 @@ void use_texture(GLuint id, bool has_white, Vec2 white_uv) {
 
 StreamVertex vertex(Vec2 p, Vec2 uv, Color c) { return {p.x, p.y, 0, uv.x, uv.y, c.r, c.g, c.b, c.a}; }
 
+// A triangle fan around `centre` through rim(0) .. rim(n - 1), written straight into the
+// stream as triangles: circles are the most common shape of a frame.
+template <typename Rim>
+void push_fan(Vec2 centre, int n, const Rim& rim, Vec2 uv, Color color) {
+    auto& v = r.vertices;
+    v.reserve(v.size() + static_cast<std::size_t>(n) * 3);
+    Vec2 previous = rim(0);
+    for (int k = 1; k <= n; ++k) {
+        Vec2 next = rim(k % n);
+        v.push_back(vertex(centre, uv, color));
+        v.push_back(vertex(previous, uv, color));
+        v.push_back(vertex(next, uv, color));
+        previous = next;
+    }
+}
+
 // Enough corners that the chord strays under a quarter of a device pixel from the curve.
 int circle_segments(float radius) {
     float pixel = device_pixel_size();
@@ -401,17 +417,7 @@ void draw_ellipse(Vec2 centre, float rx, float ry, float rotation, Color color) 
         float x = rx * std::cos(angle), y = ry * std::sin(angle);
         return Vec2{centre.x + x * cr - y * sr, centre.y + x * sr + y * cr};
     };
-    // Written straight into the stream: circles are the most common shape of a frame.
-    auto& v = r.vertices;
-    v.reserve(v.size() + static_cast<std::size_t>(n) * 3);
-    Vec2 previous = point(0);
-    for (int k = 1; k <= n; ++k) {
-        Vec2 next = point(k % n);
-        v.push_back(vertex(centre, uv, color));
-        v.push_back(vertex(previous, uv, color));
-        v.push_back(vertex(next, uv, color));
-        previous = next;
-    }
+    push_fan(centre, n, point, uv, color);
 }
 
 void draw_circle(Vec2 centre, float radius, Color color) { draw_ellipse(centre, radius, radius, 0, color); }
@@ -436,16 +442,7 @@ void draw_polygon(Vec2 centre, int sides, float radius, float rotation, Color co
         float angle = rotation + 2 * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(sides);
         return Vec2{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
     };
-    auto& v = r.vertices;
-    v.reserve(v.size() + static_cast<std::size_t>(sides) * 3);
-    Vec2 previous = corner(0);
-    for (int k = 1; k <= sides; ++k) {
-        Vec2 next = corner(k % sides);
-        v.push_back(vertex(centre, uv, color));
-        v.push_back(vertex(previous, uv, color));
-        v.push_back(vertex(next, uv, color));
-        previous = next;
-    }
+    push_fan(centre, sides, corner, uv, color);
 }
 
 void draw_line(Vec2 from, Vec2 to, float thickness, Color color) {
