@@ -59,13 +59,16 @@ void restore_frame(MeshBuilder& builder, const SavedFrame& saved) {
 }
 
 void add_quad(MeshBuilder& builder, const std::array<Vec3, 4>& p, Rgba colour) {
+    const Placement place(builder);
+    add_placed_quad(builder, {place(p[0]), place(p[1]), place(p[2]), place(p[3])}, colour);
+}
+
+void add_placed_quad(MeshBuilder& builder, const std::array<Vec3, 4>& world, Rgba colour) {
     MeshChunk& chunk = chunk_for(builder, 6, 4);
     const ColourBytes bytes = to_bytes(colour);
     const auto b = static_cast<std::uint16_t>(chunk.vertices.size());
-    for (const Vec3& point : p) chunk.vertices.push_back({transform_point(builder, point), {}, bytes, {}});
-    const std::uint16_t quad[6] = {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2),
-                                   b, static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)};
-    chunk.indices.insert(chunk.indices.end(), std::begin(quad), std::end(quad));
+    for (const Vec3& point : world) chunk.vertices.push_back({point, {}, bytes, {}});
+    for (int corner : {0, 1, 2, 0, 2, 3}) chunk.indices.push_back(static_cast<std::uint16_t>(b + corner));
 }
 
 void caller_error(const char* what) {

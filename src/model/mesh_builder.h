@@ -83,6 +83,16 @@ inline constexpr std::size_t MAX_CHUNK_VERTICES = 65536;
 // translation + rotate(rotation, p).
 inline Vec3 transform_point(const MeshBuilder& builder, Vec3 p) { return builder.translation + rotate(builder.rotation, p); }
 
+// The builder transform copied out for a run of points: what transform_point gives, bit for
+// bit, but a loop writing vertices keeps it in registers, since no store into the mesh can
+// change a copy.
+struct Placement {
+    Quat rotation;
+    Vec3 translation;
+    explicit Placement(const MeshBuilder& builder) : rotation(builder.rotation), translation(builder.translation) {}
+    Vec3 operator()(Vec3 p) const { return translation + rotate(rotation, p); }
+};
+
 // The mark to pass to deform_since before emitting the geometry to deform.
 MeshMark mesh_mark(const MeshBuilder& builder);
 
@@ -134,6 +144,10 @@ private:
 
 // Appends the quad p[0..3] (two triangles 0-1-2 and 0-2-3) in one unlit colour.
 void add_quad(MeshBuilder& builder, const std::array<Vec3, 4>& p, Rgba colour);
+
+// add_quad for corners already placed in world space, so a grid of quads places each of its
+// shared corners once.
+void add_placed_quad(MeshBuilder& builder, const std::array<Vec3, 4>& world, Rgba colour);
 
 // Stops the program with `what` on standard error: a caller broke a rule that only fixed
 // tables in this program can break.

@@ -21,17 +21,18 @@ void check_mark(const MeshBuilder& builder, MeshMark mark);
 template <class F>
 void deform_since(MeshBuilder& builder, MeshMark mark, F&& f) {
     check_mark(builder, mark);
-    const Quat inverse = conjugate(builder.rotation);
+    const Placement place(builder);
+    const Quat inverse = conjugate(place.rotation);
     for (std::size_t c = mark.chunk; c < builder.chunks.size(); ++c) {
         auto& vertices = builder.chunks[c].vertices;
         for (std::size_t v = c == mark.chunk ? mark.vertex : 0; v < vertices.size(); ++v) {
             Vec3& position = vertices[v].position;
-            const Vec3 local = rotate(inverse, position - builder.translation);
+            const Vec3 local = rotate(inverse, position - place.translation);
             const Vec3 moved = f(local);
             // An untouched vertex never takes the lossy trip back through the transform;
             // NaN on either side counts as a change.
             if (moved.x == local.x && moved.y == local.y && moved.z == local.z) continue;
-            position = builder.translation + rotate(builder.rotation, moved);
+            position = place(moved);
         }
     }
 }

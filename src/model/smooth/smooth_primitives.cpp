@@ -18,21 +18,39 @@ constexpr Vec3 SMOOTH_LIGHT{-0.51f, 0.72f, 0.47f};
 constexpr Vec3 DOWN{0, -1, 0};
 
 // The light turned into one primitive's local frame, so a primitive rotates it once instead
-// of rotating every normal.
-struct LocalLight {
-    Vec3 direction;
-    explicit LocalLight(const MeshBuilder& builder) : direction(rotate(conjugate(builder.rotation), SMOOTH_LIGHT)) {}
+// of rotating every normal, and the primitive's colour under it.
+class LocalLight {
+public:
+    LocalLight(const MeshBuilder& builder, std::uint32_t rgb)
+        : direction_(rotate(conjugate(builder.rotation), SMOOTH_LIGHT)), colour_(unpack_rgb(rgb)),
+          shadow_(tone(0, 0)), lit_(tone(1, 0)), highlight_(tone(1, 1)) {}
 
-    ColourBytes shade(Vec3 local_normal, Rgba c) const {
-        const float d = dot(normalize(local_normal), direction);
+    ColourBytes shade(Vec3 local_normal) const {
+        const float d = dot(normalize(local_normal), direction_);
         const float a = std::clamp((d + 0.04f) * 5, 0.0f, 1.0f);
         const float h = std::clamp((d - 0.57f) * 3, 0.0f, 1.0f);
+        // Most normals face away from the light, lie between the terminator and the
+        // highlight, or inside the highlight, where the tone is flat.
+        if (a == 0 && h == 0) return shadow_;
+        if (a == 1 && h == 0) return lit_;
+        if (a == 1 && h == 1) return highlight_;
+        return tone(a, h);
+    }
+
+private:
+    // Diffuse `a` in 0..1 past the terminator, highlight `h` in 0..1.
+    ColourBytes tone(float a, float h) const {
+        const Rgba& c = colour_;
         const float red = (0.64f + 0.34f * a + 0.10f * h) * c.r + 0.014f;
         const float green = (0.69f + 0.29f * a + 0.09f * h) * c.g + 0.012f;
         const float blue = (0.84f + 0.14f * a + 0.06f * h) * c.b + 0.044f - 0.03f * a;
         return {channel_byte(std::min(red, 1.0f)), channel_byte(std::min(green, 1.0f)),
                 channel_byte(std::min(blue, 1.0f)), 255};
     }
+
+    Vec3 direction_;
+    Rgba colour_;
+    ColourBytes shadow_, lit_, highlight_;
 };
 
 // The chunk for one whole primitive.
@@ -65,22 +83,29 @@ void join_sections(MeshChunk& chunk, std::size_t base, std::size_t columns, std:
     }
 }
 
-void push_vertex(MeshChunk& chunk, const MeshBuilder& builder, Vec3 local, ColourBytes colour) {
-    chunk.vertices.push_back({transform_point(builder, local), {}, colour, {}});
-}
+// Appends one primitive's vertices under the builder transform as it stood at the start.
+class VertexWriter {
+public:
+    VertexWriter(MeshChunk& chunk, const MeshBuilder& builder) : vertices_(chunk.vertices), place_(builder) {}
+    void add(Vec3 local, ColourBytes colour) { vertices_.push_back({place_(local), {}, colour, {}}); }
+
+private:
+    std::vector<MeshVertex>& vertices_;
+    Placement place_;
+};
 
 }  // namespace
 
 ColourBytes smooth_shade(const MeshBuilder& builder, Vec3 local_normal, std::uint32_t rgb) {
-    return LocalLight(builder).shade(local_normal, unpack_rgb(rgb));
+    return LocalLight(builder, rgb).shade(local_normal);
 }
 
 void add_ellipsoid(MeshBuilder& builder, Vec3 centre, Vec3 radii, std::uint32_t rgb) {
     constexpr std::size_t COLUMNS = 12, SECTIONS = 9;
     MeshChunk& chunk = primitive_chunk(builder, ELLIPSOID_INDICES, COLUMNS * SECTIONS);
     const std::size_t base = chunk.vertices.size();
-    const LocalLight light(builder);
-    const Rgba colour = unpack_rgb(rgb);
+    VertexWriter out(chunk, builder);
+    const LocalLight light(builder, rgb);
     std::array<float, SECTIONS> sin_phi, cos_phi;
     for (std::size_t k = 0; k < SECTIONS; ++k) {
         const float phi = -std::numbers::pi_v<float> / 2 + static_cast<float>(k) * std::numbers::pi_v<float> / 8;
@@ -93,7 +118,7 @@ void add_ellipsoid(MeshBuilder& builder, Vec3 centre, Vec3 radii, std::uint32_t 
         for (std::size_t k = 0; k < SECTIONS; ++k) {
             const Vec3 p{radii.x * cos_phi[k] * ct, radii.y * sin_phi[k], radii.z * cos_phi[k] * st};
             const Vec3 n{cos_phi[k] * ct / radii.x, sin_phi[k] / radii.y, cos_phi[k] * st / radii.z};
-            push_vertex(chunk, builder, centre + p, light.shade(n, colour));
+            out.add(centre + p, light.shade(n));
         }
     }
     join_sections(chunk, base, COLUMNS, SECTIONS);
@@ -103,8 +128,8 @@ void add_capsule(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, std
     constexpr std::size_t COLUMNS = 12, SECTIONS = 6;
     MeshChunk& chunk = primitive_chunk(builder, CAPSULE_INDICES, COLUMNS * SECTIONS);
     const std::size_t base = chunk.vertices.size();
-    const LocalLight light(builder);
-    const Rgba colour = unpack_rgb(rgb);
+    VertexWriter out(chunk, builder);
+    const LocalLight light(builder, rgb);
     const Vec3 d = normalize(p1 - p0);
     const Quat turn = shortest_arc(DOWN, d);
     // fmin skips a NaN radius, and a NaN minimum falls back to the length.
@@ -126,7 +151,7 @@ void add_capsule(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, std
         const float theta = static_cast<float>(i) * TAU / COLUMNS;
         const Vec3 u = rotate(turn, {std::sin(theta), 0, -std::cos(theta)});
         for (const Section& s : sections)
-            push_vertex(chunk, builder, s.centre + s.radius * u, light.shade(u + s.tilt * d, colour));
+            out.add(s.centre + s.radius * u, light.shade(u + s.tilt * d));
     }
     join_sections(chunk, base, COLUMNS, SECTIONS);
 }
@@ -136,8 +161,8 @@ void add_lobe(MeshBuilder& builder, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 a, Vec3 b, s
     constexpr std::array<float, SECTIONS> RHO = {0.02f, 0.73f, 1.0f, 0.99f, 0.83f, 0.61f, 0.34f, 0.0f};
     MeshChunk& chunk = primitive_chunk(builder, LOBE_INDICES, COLUMNS * SECTIONS);
     const std::size_t base = chunk.vertices.size();
-    const LocalLight light(builder);
-    const Rgba colour = unpack_rgb(rgb);
+    VertexWriter out(chunk, builder);
+    const LocalLight light(builder, rgb);
     std::array<Vec3, SECTIONS> centres;
     centres[0] = p0;
     for (std::size_t k = 1; k < SECTIONS; ++k) {
@@ -151,8 +176,8 @@ void add_lobe(MeshBuilder& builder, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 a, Vec3 b, s
         const float theta = static_cast<float>(i) * TAU / COLUMNS;
         const float s = std::sin(theta), c = std::cos(theta);
         const Vec3 offset = s * a + c * b;
-        const ColourBytes shade = light.shade(s * unit_a + c * unit_b, colour);
-        for (std::size_t k = 0; k < SECTIONS; ++k) push_vertex(chunk, builder, centres[k] + RHO[k] * offset, shade);
+        const ColourBytes shade = light.shade(s * unit_a + c * unit_b);
+        for (std::size_t k = 0; k < SECTIONS; ++k) out.add(centres[k] + RHO[k] * offset, shade);
     }
     join_sections(chunk, base, COLUMNS, SECTIONS);
 }
@@ -165,8 +190,8 @@ void add_lathe(MeshBuilder& builder, Vec3 base_point, std::span<const LatheSecti
     const auto columns = static_cast<std::size_t>(segments);
     MeshChunk& chunk = primitive_chunk(builder, columns * (n - 1) * 6, columns * n);
     const std::size_t base = chunk.vertices.size();
-    const LocalLight light(builder);
-    const Rgba colour = unpack_rgb(rgb);
+    VertexWriter out(chunk, builder);
+    const LocalLight light(builder, rgb);
     for (std::size_t i = 0; i < columns; ++i) {
         const float theta = static_cast<float>(i) * TAU / static_cast<float>(segments);
         const float s = std::sin(theta), c = std::cos(theta);
@@ -176,8 +201,7 @@ void add_lathe(MeshBuilder& builder, Vec3 base_point, std::span<const LatheSecti
             const LatheSection& down = sections[k == 0 ? 0 : k - 1];
             const float dh = up.h - down.h, drx = up.rx - down.rx, drz = up.rz - down.rz, ddz = up.dz - down.dz;
             const Vec3 normal{s * dh, -s * s * drx - c * (c * drz + ddz), c * dh};
-            push_vertex(chunk, builder, base_point + Vec3{ring.rx * s, ring.h, ring.rz * c + ring.dz},
-                        light.shade(normal, colour));
+            out.add(base_point + Vec3{ring.rx * s, ring.h, ring.rz * c + ring.dz}, light.shade(normal));
         }
     }
     join_sections(chunk, base, columns, n);
@@ -194,7 +218,6 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
     if (!(len >= 1e-6f)) return;
     LocalFrame frame(builder, p0, shortest_arc(DOWN, (1 / len) * (p1 - p0)));
     constexpr std::size_t COLUMNS = 16;
-    const LocalLight light(builder);
     start = 0;
     for (const ColourBand& band : bands) {
         const std::size_t first = start, last = band.last;
@@ -202,7 +225,8 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
         const std::size_t sections = last - first + 1;
         MeshChunk& chunk = primitive_chunk(builder, (sections - 1) * 96, COLUMNS * sections);
         const std::size_t base = chunk.vertices.size();
-        const Rgba colour = unpack_rgb(band.rgb);
+        VertexWriter out(chunk, builder);
+        const LocalLight light(builder, band.rgb);
         for (std::size_t i = 0; i < COLUMNS; ++i) {
             const float theta = static_cast<float>(i) * TAU / COLUMNS;
             const float c = std::cos(theta), s = std::sin(theta);
@@ -214,8 +238,7 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
                 const float da = (profile[hi].t - profile[lo].t) * len;
                 const float dr = profile[hi].r - profile[lo].r;
                 const ProfilePoint& point = profile[j];
-                push_vertex(chunk, builder, {point.r * c, -point.t * len, point.r * s},
-                            light.shade({da * c, dr, da * s}, colour));
+                out.add({point.r * c, -point.t * len, point.r * s}, light.shade({da * c, dr, da * s}));
             }
         }
         join_sections(chunk, base, COLUMNS, sections);
