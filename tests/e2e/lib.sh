@@ -30,7 +30,8 @@ e2e_cleanup() {
   sleep 0.3
   for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
   pkill -9 -f "$E2E_DIR/" 2>/dev/null
-  wait 2>/dev/null
+  # Only what this file started: a caller's own children (its display, say) are its business.
+  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
   [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_DIR"
   return 0
 }
