@@ -13,6 +13,7 @@
 #include "model/smooth/smooth_primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -203,15 +204,22 @@ GownShape gown_shape(const Figure& f) {
 void build_gown(MeshBuilder& builder, const Figure& f) {
     GownShape g = gown_shape(f);
     Vec3 origin = f.pelvis;
-    for (int i = 0; i < 32; ++i) {
-        float a0 = (i - 16) / 16.0f, a1 = (i - 15) / 16.0f;
+    // Neighbouring quads share their corners, so each corner is worked out and placed once.
+    constexpr int COLUMNS = 32, ROWS = std::size(GOWN_ROWS) - 1;
+    const Placement place(builder);
+    std::array<std::array<Vec3, ROWS + 1>, COLUMNS + 1> corners;
+    for (int i = 0; i <= COLUMNS; ++i)
+        for (int row = 0; row <= ROWS; ++row) corners[i][row] = place(origin + g.at((i - 16) / 16.0f, GOWN_ROWS[row]));
+    for (int i = 0; i < COLUMNS; ++i) {
+        float a0 = (i - 16) / 16.0f;
         float k = 0.96f + 0.067f * std::cos(24 * a0) + 0.051f * a0;
-        bool edge = i == 0 || i == 31;
-        for (int row = 0; row < 8; ++row) {
-            float v0 = GOWN_ROWS[row], v1 = GOWN_ROWS[row + 1];
+        bool edge = i == 0 || i == COLUMNS - 1;
+        const auto& left = corners[i];
+        const auto& right = corners[i + 1];
+        for (int row = 0; row < ROWS; ++row) {
+            float v0 = GOWN_ROWS[row];
             std::uint32_t colour = v0 == 0.88f ? f.trim : v0 >= 0.81f ? f.lining : edge ? f.lining : f.robe;
-            add_quad(builder, {origin + g.at(a0, v0), origin + g.at(a1, v0), origin + g.at(a1, v1), origin + g.at(a0, v1)},
-                     scaled(colour, k));
+            add_placed_quad(builder, {left[row], right[row], right[row + 1], left[row + 1]}, scaled(colour, k));
         }
         if (f.cut.studs && i % 2 == 0) add_gem(builder, origin + g.at(a0, 0.71f), 0.026f, f.trim);
     }
@@ -235,15 +243,21 @@ Vec3 cape_point(const Figure& f, float a, float v) {
 }
 
 void build_cape(MeshBuilder& builder, const Figure& f) {
-    for (int g = -10; g <= 9; ++g) {
-        float a0 = g / 10.0f, a1 = (g + 1) / 10.0f;
+    // As on the gown, each shared corner is worked out and placed once.
+    constexpr int COLUMNS = 20, ROWS = std::size(CAPE_ROWS) - 1;
+    const Placement place(builder);
+    std::array<std::array<Vec3, ROWS + 1>, COLUMNS + 1> corners;
+    for (int i = 0; i <= COLUMNS; ++i)
+        for (int row = 0; row <= ROWS; ++row) corners[i][row] = place(cape_point(f, (i - 10) / 10.0f, CAPE_ROWS[row]));
+    for (int i = 0; i < COLUMNS; ++i) {
+        float a0 = (i - 10) / 10.0f;
         float k = 1 + 0.126f * std::sin(10 * a0);
-        bool edge = g == -10 || g == 9;
-        for (int row = 0; row < 10; ++row) {
-            float v0 = CAPE_ROWS[row], v1 = CAPE_ROWS[row + 1];
-            std::uint32_t colour = (v0 == 0.91f || edge) ? f.trim : f.lining;
-            add_quad(builder, {cape_point(f, a0, v0), cape_point(f, a1, v0), cape_point(f, a1, v1), cape_point(f, a0, v1)},
-                     scaled(colour, k));
+        bool edge = i == 0 || i == COLUMNS - 1;
+        const auto& left = corners[i];
+        const auto& right = corners[i + 1];
+        for (int row = 0; row < ROWS; ++row) {
+            std::uint32_t colour = (CAPE_ROWS[row] == 0.91f || edge) ? f.trim : f.lining;
+            add_placed_quad(builder, {left[row], right[row], right[row + 1], left[row + 1]}, scaled(colour, k));
         }
     }
 }
@@ -332,9 +346,12 @@ void build_torso(MeshBuilder& builder, const Figure& f) {
     add_ellipsoid(builder, {0, 0.09f, 0.19f}, {0.064f, 0.047f, 0.018f}, f.trim);
     add_gem(builder, {0, 0.092f, 0.21f}, 0.028f, f.lining);
     build_straps(builder, f);
+    // Below the waist blend nothing turns and above it the whole chest turn applies; only
+    // the band between needs a twist of its own.
+    const Quat untwisted = twist_part(f, 0);
     deform_since(builder, mark, [&](Vec3 p) {
         float w = smoothstep01((p.y - 0.115f) / 0.235f);
-        Quat q = twist_part(f, w);
+        Quat q = w == 0 ? untwisted : w == 1 ? f.chest_turn : twist_part(f, w);
         if (q == Quat{}) return p;
         return rotate(q, p);
     });
