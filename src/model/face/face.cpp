@@ -63,6 +63,15 @@ auto pick(const Table& table, std::uint64_t index) {
     return table[std::min<std::uint64_t>(index, table.size() - 1)];
 }
 
+// How far the lids part at e: 1 in the middle of the eye, 0 at both corners.
+float lid_weight(float e) { return std::pow(std::max(0.0f, 1 - e * e), 0.76f); }
+
+float lower_lid(float e, float w) { return 0.004f * e - 0.006f - 0.021f * w; }
+
+float open_lid(const Expression& ex, float e, float w) {
+    return 0.004f * e - 0.006f + w * (0.036f + 0.007f * ex.surprise + (0.009f * e - 0.009f) * ex.exertion);
+}
+
 // Keeps v inside the lid opening; where the opening has inverted (lower lid above the
 // upper, only reachable with out-of-range expressions) it collapses onto the upper lid.
 float clamp_into_opening(float v, float low, float up) {
@@ -78,8 +87,9 @@ void build_eye(MeshBuilder& builder, const EyeShape& eye, std::uint32_t iris_rgb
     const Expression& ex = eye.expression;
     for (int i = 0; i < 20; ++i) {
         float e0 = -1 + 0.1f * i, e1 = e0 + 0.1f;
-        strip_quad(builder, {eye.x(e0), eye.y_low(e0), eye.z(e0)}, {eye.x(e1), eye.y_low(e1), eye.z(e1)},
-                   {eye.x(e1), eye.y_up(e1), eye.z(e1)}, {eye.x(e0), eye.y_up(e0), eye.z(e0)}, EYE_WHITE);
+        const EyeShape::Lids lids0 = eye.lids(e0), lids1 = eye.lids(e1);
+        strip_quad(builder, {eye.x(e0), lids0.low, eye.z(e0)}, {eye.x(e1), lids1.low, eye.z(e1)},
+                   {eye.x(e1), lids1.up, eye.z(e1)}, {eye.x(e0), lids0.up, eye.z(e0)}, EYE_WHITE);
     }
 
     float cx = 0.31f * eye.side * ex.look_x - 0.065f;
@@ -90,9 +100,9 @@ void build_eye(MeshBuilder& builder, const EyeShape& eye, std::uint32_t iris_rgb
         auto edge = [&](float h, float& e, float& bottom, float& top) {
             e = std::clamp(cx + layer.half_width * h, -1.0f, 1.0f);
             float reach = layer.half_height * std::sqrt(std::max(0.0f, 1 - h * h));
-            float low = eye.y_low(e), up = eye.y_up(e);
-            bottom = clamp_into_opening(cy - reach, low, up);
-            top = clamp_into_opening(cy + reach, low, up);
+            const EyeShape::Lids lids = eye.lids(e);
+            bottom = clamp_into_opening(cy - reach, lids.low, lids.up);
+            top = clamp_into_opening(cy + reach, lids.low, lids.up);
         };
         for (int i = 0; i < 16; ++i) {
             float h0 = -1 + 0.125f * i, h1 = h0 + 0.125f;
@@ -108,8 +118,9 @@ void build_eye(MeshBuilder& builder, const EyeShape& eye, std::uint32_t iris_rgb
     for (int i = 0; i < 12; ++i) {
         float e0 = -1 + i * (2.0f / 12), e1 = e0 + 2.0f / 12;
         float z0 = eye.z(e0) + 0.00385f, z1 = eye.z(e1) + 0.00385f;
-        strip_quad(builder, {eye.x(e0), eye.y_low(e0) - 0.0025f, z0}, {eye.x(e1), eye.y_low(e1) - 0.0025f, z1},
-                   {eye.x(e1), eye.y_low(e1), z1}, {eye.x(e0), eye.y_low(e0), z0}, LOWER_LASH);
+        float low0 = eye.y_low(e0), low1 = eye.y_low(e1);
+        strip_quad(builder, {eye.x(e0), low0 - 0.0025f, z0}, {eye.x(e1), low1 - 0.0025f, z1}, {eye.x(e1), low1, z1},
+                   {eye.x(e0), low0, z0}, LOWER_LASH);
     }
 }
 
@@ -117,9 +128,9 @@ void build_lid_line(MeshBuilder& builder, const EyeShape& eye) {
     for (int i = 0; i < 20; ++i) {
         float e0 = -1 + 0.1f * i, e1 = e0 + 0.1f;
         float z0 = eye.z(e0) + 0.0044f, z1 = eye.z(e1) + 0.0044f;
-        strip_quad(builder, {eye.x(e0), eye.y_up(e0) - 0.002f, z0}, {eye.x(e1), eye.y_up(e1) - 0.002f, z1},
-                   {eye.x(e1), eye.y_up(e1) + 0.006f + 0.003f * e1, z1},
-                   {eye.x(e0), eye.y_up(e0) + 0.006f + 0.003f * e0, z0}, DARK_LINE);
+        float up0 = eye.y_up(e0), up1 = eye.y_up(e1);
+        strip_quad(builder, {eye.x(e0), up0 - 0.002f, z0}, {eye.x(e1), up1 - 0.002f, z1},
+                   {eye.x(e1), up1 + 0.006f + 0.003f * e1, z1}, {eye.x(e0), up0 + 0.006f + 0.003f * e0, z0}, DARK_LINE);
     }
     // The flick leaves the lid line near the outer corner and sweeps out and up to a point.
     float s = eye.side;
@@ -192,20 +203,16 @@ float face_depth(float x) {
 
 float EyeShape::x(float e) const { return side * (0.084f + 0.054f * e); }
 
-float EyeShape::y_low(float e) const {
-    float w = std::pow(std::max(0.0f, 1 - e * e), 0.76f);
-    return 0.004f * e - 0.006f - 0.021f * w;
-}
+float EyeShape::y_low(float e) const { return lower_lid(e, lid_weight(e)); }
 
-float EyeShape::y_open(float e) const {
-    float w = std::pow(std::max(0.0f, 1 - e * e), 0.76f);
-    return 0.004f * e - 0.006f +
-           w * (0.036f + 0.007f * expression.surprise + (0.009f * e - 0.009f) * expression.exertion);
-}
+float EyeShape::y_open(float e) const { return open_lid(expression, e, lid_weight(e)); }
 
-float EyeShape::y_up(float e) const {
-    float low = y_low(e);
-    return low + expression.openness * (y_open(e) - low);
+float EyeShape::y_up(float e) const { return lids(e).up; }
+
+EyeShape::Lids EyeShape::lids(float e) const {
+    const float w = lid_weight(e);
+    const float low = lower_lid(e, w);
+    return {low, low + expression.openness * (open_lid(expression, e, w) - low)};
 }
 
 float EyeShape::z(float e) const { return face_depth(x(e)) + 0.002f; }

@@ -46,6 +46,10 @@ struct EyeShape {
     float y_low(float e) const;    // lower lid
     float y_open(float e) const;   // upper lid fully open
     float y_up(float e) const;     // upper lid at the current openness
+    struct Lids {
+        float low, up;
+    };
+    Lids lids(float e) const;      // y_low and y_up together, for the price of one
     float z(float e) const;        // depth on the face sphere, just in front of the skin
 };
 
