@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Writes docs/benchmarks.md from one run of scripts/bench.
+
+    benchmarks_table.py RESULTS_DIR RENDERER REPETITIONS
+
+RESULTS_DIR holds <program>.json (Google Benchmark JSON, one file per bench/<program>.cpp)
+and idle_cpu.json (bench/idle_cpu.sh). The Markdown goes to standard output; a failed or
+missing benchmark ends the script with a message naming it and exit status 1.
+"""
+import datetime
+import json
+import os
+import pathlib
+import platform
+import re
+import sys
+
+FRAME_BUDGET_MS = 1000 / 60
+SCREENS = ["sign-in", "news overlay", "ready", "sign-in error", "update"]
+CHARACTER_BUILD_LOOKS = ["look 0 (default)", "look 1", "look 2", "look 3"]
+CHARACTER_RENDER_LOOKS = ["look 0 (default)", "look 1", "look 2"]
+PRIMITIVES = ["capsules", "ellipsoids", "lathes"]
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+class Failure(Exception):
+    pass
+
+
+def key_of(run_name):
+    """The benchmark's name without the parts Google Benchmark adds for its settings."""
+    parts = [p for p in run_name.split("/")
+             if p not in ("manual_time", "real_time") and not re.match(r"(iterations|min_time|repeats):", p)]
+    return "/".join(parts)
+
+
+class Program:
+    """One benchmark program's results: the median of the repetitions, or the single run."""
+
+    def __init__(self, results, name):
+        self.name = name
+        path = results / f"{name}.json"
+        try:
+            entries = json.loads(path.read_text())["benchmarks"]
+        except (OSError, ValueError, KeyError) as e:
+            raise Failure(f"{name}: no readable results in {path} ({e})")
+        failed = [f"{e['name']}: {e.get('error_message', '')}" for e in entries if e.get("error_occurred")]
+        if failed:
+            raise Failure(f"{name} reported errors: " + "; ".join(failed))
+        self.runs = {}
+        for entry in entries:
+            key = key_of(entry["run_name"])
+            if entry.get("run_type") == "aggregate":
+                if entry.get("aggregate_name") == "median":
+                    self.runs[key] = entry
+            else:
+                self.runs.setdefault(key, entry)
+
+    def __getitem__(self, key):
+        if key not in self.runs:
+            raise Failure(f"{self.name}: no result for {key} (have: {', '.join(self.runs) or 'none'})")
+        return self.runs[key]
+
+    def real_ms(self, key):
+        run = self[key]
+        return run["real_time"] * TO_MS[run["time_unit"]]
+
+    def cpu_ms(self, key):
+        run = self[key]
+        return run["cpu_time"] * TO_MS[run["time_unit"]]
+
+
+def figure(value, unit):
+    if value == 0:
+        return f"0 {unit}"
+    digits = 2 if abs(value) < 10 else 1 if abs(value) < 100 else 0
+    return f"{value:.{digits}f} {unit}"
+
+
+def ms(value):
+    return figure(value, "ms")
+
+
+def ratio(better_by):
+    """How many times better this project's figure is than the reference (above 1: ahead)."""
+    if better_by is None:
+        return "—"
+    digits = 2 if better_by < 10 else 1 if better_by < 100 else 0
+    return f"{better_by:.{digits}f}"
+
+
+def kilo(n):
+    return f"{n / 1000:.1f} k"
+
+
+def artifact_check_rows(results):
+    check = Program(results, "artifact_check")
+    ours, theirs = check.real_ms("BM_ArtifactFileMatches"), check.real_ms("BM_Sha256sum")
+    yield ("Verify a 128 MiB installed file, page-cached (artifact_file_matches)", ms(ours),
+           f"`sha256sum`: {ms(theirs)}", ratio(theirs / ours))
+
+
+def artifact_download_rows(results):
+    download = Program(results, "artifact_download")
+    ours, theirs = download.real_ms("BM_FetchArtifact"), download.real_ms("BM_Curl")
+    yield ("Download 128 MiB from the stand-in over loopback TLS (fetch_artifact)", ms(ours),
+           f"`curl -o file`: {ms(theirs)}", ratio(theirs / ours))
+    peak = download["BM_FetchArtifact"]["peak_rss_above_baseline_MiB"]
+    yield ("Peak resident memory above the baseline during that download", figure(peak, "MiB"),
+           "goal: under 32 MiB", ratio(32 / peak if peak > 0 else None))
+
+
+def primitive_rows(results):
+    program = Program(results, "model_primitives")
+    for name in PRIMITIVES:
+        reused, fresh = program[f"reused/{name}"], program[f"fresh/{name}"]
+        yield (f"Mesh builder, {name} (reused builder), vertices per second",
+               figure(reused["items_per_second"] / 1e6, "M/s"),
+               f"fresh builder per build: {figure(fresh['items_per_second'] / 1e6, 'M/s')}",
+               ratio(reused["items_per_second"] / fresh["items_per_second"]))
+    reused = ", ".join(f"{program[f'reused/{n}']['allocs_per_primitive']:.2f}" for n in PRIMITIVES)
+    fresh = ", ".join(f"{program[f'fresh/{n}']['allocs_per_primitive']:.2f}" for n in PRIMITIVES)
+    yield ("Heap allocations per primitive, reused builder (capsules, ellipsoids, lathes)", reused,
+           f"goal: none; fresh builder: {fresh}", "—")
+
+
+def character_build_rows(results):
+    program = Program(results, "character_build")
+    for i, look in enumerate(CHARACTER_BUILD_LOOKS):
+        fresh = program.real_ms(f"BM_BuildCharacterFresh/{i}")
+        triangles = kilo(program[f"BM_BuildCharacterFresh/{i}"]["triangles"])
+        yield (f"build_character, {look}, {triangles} triangles, fresh builder as the preview uses", ms(fresh),
+               "goal: under 1 ms", ratio(1 / fresh))
+    for i, look in enumerate(CHARACTER_BUILD_LOOKS):
+        fresh, reused = program.real_ms(f"BM_BuildCharacterFresh/{i}"), program.real_ms(f"BM_BuildCharacterReused/{i}")
+        yield (f"build_character, {look}, reused builder", ms(reused), f"fresh builder: {ms(fresh)}",
+               ratio(fresh / reused))
+
+
+def character_render_rows(results):
+    program = Program(results, "character_render")
+    budget = f"60 Hz frame: {ms(FRAME_BUDGET_MS)}"
+    for i, look in enumerate(CHARACTER_RENDER_LOOKS):
+        key = f"BM_RenderCharacterPreview/{i}"
+        calls = int(program[key]["draw_calls"])
+        cpu, wall = program.cpu_ms(key), program.real_ms(key)
+        yield (f"Character preview 784², {look}, {calls} draw calls: window thread CPU", ms(cpu), budget,
+               ratio(FRAME_BUDGET_MS / cpu))
+        yield (f"Character preview 784², {look}: until the GPU is done", ms(wall), budget,
+               ratio(FRAME_BUDGET_MS / wall))
+
+
+def screen_frame_rows(results):
+    program = Program(results, "screen_frame")
+    budget = f"60 Hz frame: {ms(FRAME_BUDGET_MS)}"
+    for i, screen in enumerate(SCREENS):
+        run = program[f"BM_LauncherFrame/screen:{i}"]
+        cpu, gpu = run["draw_launcher_cpu_ms"], run["until_gpu_done_ms"]
+        yield (f"Frame of the {screen} screen at 1000×600 ({int(run['draw_calls'])} draw calls, "
+               f"{kilo(run['vertices'])} vertices): draw_launcher CPU", ms(cpu), budget, ratio(FRAME_BUDGET_MS / cpu))
+        yield (f"Frame of the {screen} screen: until the GPU is done", ms(gpu), budget, ratio(FRAME_BUDGET_MS / gpu))
+
+
+def idle_rows(results):
+    path = results / "idle_cpu.json"
+    try:
+        idle = json.loads(path.read_text())
+        phases = {p: idle[p] for p in ("visible", "hidden", "visible_again")}
+        seconds = idle["seconds"]
+    except (OSError, ValueError, KeyError) as e:
+        raise Failure(f"idle_cpu: no readable results in {path} ({e})")
+
+    def percent(value):
+        return figure(value, "%")
+
+    def less_by(reference, value):
+        return ratio(reference / value if value > 0 else None)
+
+    for part, what in (("process", "whole process"), ("window_thread", "window thread alone")):
+        visible, hidden, again = (phases[p][part] for p in ("visible", "hidden", "visible_again"))
+        yield (f"launcher CPU, ready screen visible ({what}, % of one core over {seconds} s)", percent(visible),
+               "—", "—")
+        yield (f"launcher CPU, ready screen hidden ({what})", percent(hidden), f"visible: {percent(visible)}",
+               less_by(visible, hidden))
+        yield (f"launcher CPU, ready screen visible again ({what})", percent(again), f"visible: {percent(visible)}",
+               less_by(visible, again))
+
+
+KNOWN = {
+    "artifact_check": artifact_check_rows,
+    "artifact_download": artifact_download_rows,
+    "model_primitives": primitive_rows,
+    "character_build": character_build_rows,
+    "character_render": character_render_rows,
+    "screen_frame": screen_frame_rows,
+}
+
+
+def other_rows(results, name):
+    """Programs added to bench/ after this table: each run's time, with no reference."""
+    program = Program(results, name)
+    for key in program.runs:
+        yield (f"{name}: {key}", ms(program.real_ms(key)), "—", "—")
+
+
+def cpu_model():
+    for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return platform.processor() or "unknown"
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit("usage: benchmarks_table.py RESULTS_DIR RENDERER REPETITIONS")
+    results, renderer, repetitions = pathlib.Path(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+    programs = sorted(p.stem for p in results.glob("*.json") if p.stem != "idle_cpu")
+    rows = []
+    try:
+        for rows_of in KNOWN.values():
+            rows += rows_of(results)
+        for name in programs:
+            if name not in KNOWN:
+                rows += other_rows(results, name)
+        rows += idle_rows(results)
+    except Failure as failure:
+        sys.exit(f"scripts/bench: {failure}")
+
+    now = datetime.datetime.now(datetime.timezone.utc)
+    runs = f"median of {repetitions} repetitions" if repetitions > 1 else "one repetition (--quick)"
+    out = [
+        "# Benchmarks",
+        "",
+        "Written by `scripts/bench` (the programs in `bench/` and `bench/idle_cpu.sh`); figures of one run.",
+        "",
+        f"- Date: {now:%Y-%m-%d %H:%M} UTC",
+        f"- Machine: {len(os.sched_getaffinity(0))} processors (nproc), {cpu_model()}",
+        f"- Renderer: {renderer}",
+        f"- Build: default preset (RelWithDebInfo); {runs}",
+        "- Ratio: how many times better this project's figure is than the reference (above 1: faster, "
+        "lighter or under the goal). \"Until the GPU is done\" and the whole-process idle figures include "
+        "llvmpipe's rasterising threads, which do on the CPU what a GPU would do.",
+        "",
+        "| figure | this project | reference | ratio |",
+        "|---|---|---|---|",
+    ]
+    out += [f"| {' | '.join(row)} |" for row in rows]
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
