@@ -180,9 +180,12 @@ void end_frame() {
     if (!state.window) return;
     flush();
     state.last_stats = state.stats;
-    SDL_GL_SwapWindow(state.window);
+    bool visible = window_visible();
+    // A hidden window that drew nothing has nothing to present; under a software renderer
+    // presenting alone keeps every rasterising thread waking.
+    if (visible || state.stats.draw_calls > 0) SDL_GL_SwapWindow(state.window);
 
-    int rate = window_visible() ? frame_rate() : HIDDEN_FRAME_RATE;
+    int rate = visible ? frame_rate() : HIDDEN_FRAME_RATE;
     auto interval = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / rate));
     auto now = SteadyClock::now();
     state.next_deadline += interval;
