@@ -67,8 +67,10 @@ void add_placed_quad(MeshBuilder& builder, const std::array<Vec3, 4>& world, Rgb
     MeshChunk& chunk = chunk_for(builder, 6, 4);
     const ColourBytes bytes = to_bytes(colour);
     const auto b = static_cast<std::uint16_t>(chunk.vertices.size());
-    for (const Vec3& point : world) chunk.vertices.push_back({point, {}, bytes, {}});
-    for (int corner : {0, 1, 2, 0, 2, 3}) chunk.indices.push_back(static_cast<std::uint16_t>(b + corner));
+    MeshVertex* vertex = append_vertices(chunk, 4);
+    for (const Vec3& point : world) *vertex++ = {point, {}, bytes, {}};
+    std::uint16_t* index = append_indices(chunk, 6);
+    for (int corner : {0, 1, 2, 0, 2, 3}) *index++ = static_cast<std::uint16_t>(b + corner);
 }
 
 void caller_error(const char* what) {

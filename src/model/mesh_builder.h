@@ -93,6 +93,21 @@ struct Placement {
     Vec3 operator()(Vec3 p) const { return translation + rotate(rotation, p); }
 };
 
+// Grows `chunk` by `n` vertices and returns the first new one for the caller to fill in:
+// one size step for a whole primitive instead of one per vertex.
+inline MeshVertex* append_vertices(MeshChunk& chunk, std::size_t n) {
+    const std::size_t start = chunk.vertices.size();
+    chunk.vertices.resize(start + n);
+    return chunk.vertices.data() + start;
+}
+
+// The same for `n` indices.
+inline std::uint16_t* append_indices(MeshChunk& chunk, std::size_t n) {
+    const std::size_t start = chunk.indices.size();
+    chunk.indices.resize(start + n);
+    return chunk.indices.data() + start;
+}
+
 // The mark to pass to deform_since before emitting the geometry to deform.
 MeshMark mesh_mark(const MeshBuilder& builder);
 

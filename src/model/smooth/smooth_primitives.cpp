@@ -22,25 +22,17 @@ constexpr Vec3 DOWN{0, -1, 0};
 class LocalLight {
 public:
     LocalLight(const MeshBuilder& builder, std::uint32_t rgb)
-        : direction_(rotate(conjugate(builder.rotation), SMOOTH_LIGHT)), colour_(unpack_rgb(rgb)),
-          shadow_(tone(0, 0)), lit_(tone(1, 0)), highlight_(tone(1, 1)) {}
+        : direction_(rotate(conjugate(builder.rotation), SMOOTH_LIGHT)), colour_(unpack_rgb(rgb)) {}
 
-    ColourBytes shade(Vec3 local_normal) const {
-        const float d = dot(normalize(local_normal), direction_);
-        const float a = std::clamp((d + 0.04f) * 5, 0.0f, 1.0f);
-        const float h = std::clamp((d - 0.57f) * 3, 0.0f, 1.0f);
-        // Most normals face away from the light, lie between the terminator and the
-        // highlight, or inside the highlight, where the tone is flat.
-        if (a == 0 && h == 0) return shadow_;
-        if (a == 1 && h == 0) return lit_;
-        if (a == 1 && h == 1) return highlight_;
-        return tone(a, h);
-    }
+    ColourBytes shade(Vec3 local_normal) const { return tone(dot(normalize(local_normal), direction_)); }
 
 private:
-    // Diffuse `a` in 0..1 past the terminator, highlight `h` in 0..1.
-    ColourBytes tone(float a, float h) const {
+    // The colour where the light falls at cosine `d` onto the surface: diffuse with a narrow
+    // terminator plus a highlight.
+    ColourBytes tone(float d) const {
         const Rgba& c = colour_;
+        const float a = std::clamp((d + 0.04f) * 5, 0.0f, 1.0f);
+        const float h = std::clamp((d - 0.57f) * 3, 0.0f, 1.0f);
         const float red = (0.64f + 0.34f * a + 0.10f * h) * c.r + 0.014f;
         const float green = (0.69f + 0.29f * a + 0.09f * h) * c.g + 0.012f;
         const float blue = (0.84f + 0.14f * a + 0.06f * h) * c.b + 0.044f - 0.03f * a;
@@ -50,7 +42,6 @@ private:
 
     Vec3 direction_;
     Rgba colour_;
-    ColourBytes shadow_, lit_, highlight_;
 };
 
 // The chunk for one whole primitive.
@@ -63,9 +54,7 @@ MeshChunk& primitive_chunk(MeshBuilder& builder, std::size_t indices, std::size_
 void join_sections(MeshChunk& chunk, std::size_t base, std::size_t columns, std::size_t sections) {
     if (sections < 2) return;
     // Sized once and written in place: this runs for every primitive of every frame.
-    const std::size_t start = chunk.indices.size();
-    chunk.indices.resize(start + columns * (sections - 1) * 6);
-    std::uint16_t* out = chunk.indices.data() + start;
+    std::uint16_t* out = append_indices(chunk, columns * (sections - 1) * 6);
     for (std::size_t i = 0; i < columns; ++i) {
         const std::size_t next = (i + 1) % columns;
         const auto here = static_cast<std::uint16_t>(base + i * sections);
@@ -83,15 +72,17 @@ void join_sections(MeshChunk& chunk, std::size_t base, std::size_t columns, std:
     }
 }
 
-// Appends one primitive's vertices under the builder transform as it stood at the start.
+// Fills one primitive's vertices in order, under the builder transform as it stood at the
+// start; their storage is made in one step.
 class VertexWriter {
 public:
-    VertexWriter(MeshChunk& chunk, const MeshBuilder& builder) : vertices_(chunk.vertices), place_(builder) {}
-    void add(Vec3 local, ColourBytes colour) { vertices_.push_back({place_(local), {}, colour, {}}); }
+    VertexWriter(MeshChunk& chunk, const MeshBuilder& builder, std::size_t count)
+        : place_(builder), out_(append_vertices(chunk, count)) {}
+    void add(Vec3 local, ColourBytes colour) { *out_++ = {place_(local), {}, colour, {}}; }
 
 private:
-    std::vector<MeshVertex>& vertices_;
     Placement place_;
+    MeshVertex* out_;
 };
 
 }  // namespace
@@ -104,7 +95,7 @@ void add_ellipsoid(MeshBuilder& builder, Vec3 centre, Vec3 radii, std::uint32_t 
     constexpr std::size_t COLUMNS = 12, SECTIONS = 9;
     MeshChunk& chunk = primitive_chunk(builder, ELLIPSOID_INDICES, COLUMNS * SECTIONS);
     const std::size_t base = chunk.vertices.size();
-    VertexWriter out(chunk, builder);
+    VertexWriter out(chunk, builder, COLUMNS * SECTIONS);
     const LocalLight light(builder, rgb);
     std::array<float, SECTIONS> sin_phi, cos_phi;
     for (std::size_t k = 0; k < SECTIONS; ++k) {
@@ -128,7 +119,7 @@ void add_capsule(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, std
     constexpr std::size_t COLUMNS = 12, SECTIONS = 6;
     MeshChunk& chunk = primitive_chunk(builder, CAPSULE_INDICES, COLUMNS * SECTIONS);
     const std::size_t base = chunk.vertices.size();
-    VertexWriter out(chunk, builder);
+    VertexWriter out(chunk, builder, COLUMNS * SECTIONS);
     const LocalLight light(builder, rgb);
     const Vec3 d = normalize(p1 - p0);
     const Quat turn = shortest_arc(DOWN, d);
@@ -161,7 +152,7 @@ void add_lobe(MeshBuilder& builder, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 a, Vec3 b, s
     constexpr std::array<float, SECTIONS> RHO = {0.02f, 0.73f, 1.0f, 0.99f, 0.83f, 0.61f, 0.34f, 0.0f};
     MeshChunk& chunk = primitive_chunk(builder, LOBE_INDICES, COLUMNS * SECTIONS);
     const std::size_t base = chunk.vertices.size();
-    VertexWriter out(chunk, builder);
+    VertexWriter out(chunk, builder, COLUMNS * SECTIONS);
     const LocalLight light(builder, rgb);
     std::array<Vec3, SECTIONS> centres;
     centres[0] = p0;
@@ -190,7 +181,7 @@ void add_lathe(MeshBuilder& builder, Vec3 base_point, std::span<const LatheSecti
     const auto columns = static_cast<std::size_t>(segments);
     MeshChunk& chunk = primitive_chunk(builder, columns * (n - 1) * 6, columns * n);
     const std::size_t base = chunk.vertices.size();
-    VertexWriter out(chunk, builder);
+    VertexWriter out(chunk, builder, columns * n);
     const LocalLight light(builder, rgb);
     for (std::size_t i = 0; i < columns; ++i) {
         const float theta = static_cast<float>(i) * TAU / static_cast<float>(segments);
@@ -225,7 +216,7 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
         const std::size_t sections = last - first + 1;
         MeshChunk& chunk = primitive_chunk(builder, (sections - 1) * 96, COLUMNS * sections);
         const std::size_t base = chunk.vertices.size();
-        VertexWriter out(chunk, builder);
+        VertexWriter out(chunk, builder, COLUMNS * sections);
         const LocalLight light(builder, band.rgb);
         for (std::size_t i = 0; i < COLUMNS; ++i) {
             const float theta = static_cast<float>(i) * TAU / COLUMNS;
