@@ -127,14 +127,15 @@ def primitive_rows(results):
 def character_build_rows(results):
     program = Program(results, "character_build")
     for i, look in enumerate(CHARACTER_BUILD_LOOKS):
-        fresh = program.real_ms(f"BM_BuildCharacterFresh/{i}")
-        triangles = kilo(program[f"BM_BuildCharacterFresh/{i}"]["triangles"])
-        yield (f"build_character, {look}, {triangles} triangles, fresh builder as the preview uses", ms(fresh),
-               "goal: under 1 ms", ratio(1 / fresh))
+        reused = program.real_ms(f"BM_BuildCharacterReused/{i}")
+        counts = program[f"BM_BuildCharacterReused/{i}"]
+        size = f"{kilo(counts['triangles'])} triangles in {int(counts['chunks'])} chunks"
+        yield (f"build_character, {look}, {size}, reused builder as the preview uses", ms(reused),
+               "goal: under 1 ms", ratio(1 / reused))
     for i, look in enumerate(CHARACTER_BUILD_LOOKS):
         fresh, reused = program.real_ms(f"BM_BuildCharacterFresh/{i}"), program.real_ms(f"BM_BuildCharacterReused/{i}")
-        yield (f"build_character, {look}, reused builder", ms(reused), f"fresh builder: {ms(fresh)}",
-               ratio(fresh / reused))
+        yield (f"build_character, {look}, fresh builder each time", ms(fresh), f"reused builder: {ms(reused)}",
+               ratio(reused / fresh))
 
 
 def character_render_rows(results):

@@ -1,5 +1,5 @@
 // build_character per frame (goal: under 1 ms here, a tenth of a 60 Hz frame before any
-// drawing), with a fresh builder as the preview does and with a reused one, and the size of
+// drawing), with a reused builder as the preview does and with a fresh one, and the size of
 // what one frame hands to the renderer: vertices, indices, triangles and chunks.
 #include "appearance/appearance.h"
 #include "model/character/character.h"
