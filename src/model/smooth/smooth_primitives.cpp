@@ -44,6 +44,41 @@ private:
     Rgba colour_;
 };
 
+// Sine and cosine of one column angle.
+struct Turn {
+    float sin, cos;
+};
+
+// The column angles i·2π/n of an n-column primitive, the values every such primitive would
+// work out for itself, computed once.
+template <std::size_t N>
+const std::array<Turn, N>& column_turns() {
+    static const std::array<Turn, N> turns = [] {
+        std::array<Turn, N> t{};
+        for (std::size_t i = 0; i < N; ++i) {
+            const float theta = static_cast<float>(i) * TAU / N;
+            t[i] = {std::sin(theta), std::cos(theta)};
+        }
+        return t;
+    }();
+    return turns;
+}
+
+// Column angle i of `columns`: from a table for the column counts the figure uses, else
+// worked out on the spot.
+Turn column_turn(std::size_t i, std::size_t columns) {
+    switch (columns) {
+    case 10: return column_turns<10>()[i];
+    case 12: return column_turns<12>()[i];
+    case 16: return column_turns<16>()[i];
+    case 24: return column_turns<24>()[i];
+    case 32: return column_turns<32>()[i];
+    default: break;
+    }
+    const float theta = static_cast<float>(i) * TAU / static_cast<float>(columns);
+    return {std::sin(theta), std::cos(theta)};
+}
+
 // The chunk for one whole primitive.
 MeshChunk& primitive_chunk(MeshBuilder& builder, std::size_t indices, std::size_t vertices) {
     return chunk_for(builder, indices, vertices);
@@ -104,8 +139,8 @@ void add_ellipsoid(MeshBuilder& builder, Vec3 centre, Vec3 radii, std::uint32_t 
         cos_phi[k] = std::cos(phi);
     }
     for (std::size_t i = 0; i < COLUMNS; ++i) {
-        const float theta = static_cast<float>(i) * TAU / COLUMNS;
-        const float ct = std::cos(theta), st = std::sin(theta);
+        const Turn t = column_turn(i, COLUMNS);
+        const float ct = t.cos, st = t.sin;
         for (std::size_t k = 0; k < SECTIONS; ++k) {
             const Vec3 p{radii.x * cos_phi[k] * ct, radii.y * sin_phi[k], radii.z * cos_phi[k] * st};
             const Vec3 n{cos_phi[k] * ct / radii.x, sin_phi[k] / radii.y, cos_phi[k] * st / radii.z};
@@ -139,8 +174,8 @@ void add_capsule(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, std
         {p1 + c * d, 0, 1},
     }};
     for (std::size_t i = 0; i < COLUMNS; ++i) {
-        const float theta = static_cast<float>(i) * TAU / COLUMNS;
-        const Vec3 u = rotate(turn, {std::sin(theta), 0, -std::cos(theta)});
+        const Turn t = column_turn(i, COLUMNS);
+        const Vec3 u = rotate(turn, {t.sin, 0, -t.cos});
         for (const Section& s : sections)
             out.add(s.centre + s.radius * u, light.shade(u + s.tilt * d));
     }
@@ -164,8 +199,8 @@ void add_lobe(MeshBuilder& builder, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 a, Vec3 b, s
     }
     const Vec3 unit_a = normalize(a), unit_b = normalize(b);
     for (std::size_t i = 0; i < COLUMNS; ++i) {
-        const float theta = static_cast<float>(i) * TAU / COLUMNS;
-        const float s = std::sin(theta), c = std::cos(theta);
+        const Turn t = column_turn(i, COLUMNS);
+        const float s = t.sin, c = t.cos;
         const Vec3 offset = s * a + c * b;
         const ColourBytes shade = light.shade(s * unit_a + c * unit_b);
         for (std::size_t k = 0; k < SECTIONS; ++k) out.add(centres[k] + RHO[k] * offset, shade);
@@ -184,8 +219,8 @@ void add_lathe(MeshBuilder& builder, Vec3 base_point, std::span<const LatheSecti
     VertexWriter out(chunk, builder, columns * n);
     const LocalLight light(builder, rgb);
     for (std::size_t i = 0; i < columns; ++i) {
-        const float theta = static_cast<float>(i) * TAU / static_cast<float>(segments);
-        const float s = std::sin(theta), c = std::cos(theta);
+        const Turn t = column_turn(i, columns);
+        const float s = t.sin, c = t.cos;
         for (std::size_t k = 0; k < n; ++k) {
             const LatheSection& ring = sections[k];
             const LatheSection& up = sections[std::min(k + 1, n - 1)];
@@ -219,8 +254,8 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
         VertexWriter out(chunk, builder, COLUMNS * sections);
         const LocalLight light(builder, band.rgb);
         for (std::size_t i = 0; i < COLUMNS; ++i) {
-            const float theta = static_cast<float>(i) * TAU / COLUMNS;
-            const float c = std::cos(theta), s = std::sin(theta);
+            const Turn t = column_turn(i, COLUMNS);
+            const float c = t.cos, s = t.sin;
             for (std::size_t j = first; j <= last; ++j) {
                 // Slope from the neighbours inside this band only, so a band edge keeps its
                 // own shading on each side of a shared section.
