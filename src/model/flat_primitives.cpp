@@ -38,13 +38,20 @@ void add_taper(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, int s
     };
     const Rgba top = flat_shade(builder, d, rgb);
     const Rgba bottom = flat_shade(builder, -d, rgb);
+    // Neighbouring facets and their caps share corners: each corner is placed once.
+    const Placement place(builder);
+    const Vec3 base = place(p0), apex = place(p1);
     Vec3 u0 = radial(0);
+    Vec3 low0 = place(p0 + r0 * u0), high0 = place(p1 + r1 * u0);
     for (int i = 0; i < segments; ++i) {
         const Vec3 u1 = radial(i + 1);
-        add_quad(builder, {p0 + r0 * u0, p1 + r1 * u0, p1 + r1 * u1, p0 + r0 * u1}, flat_shade(builder, u0 + u1, rgb));
-        if (r1 > 0) add_quad(builder, {p1, p1 + r1 * u0, p1 + r1 * u1, p1}, top);
-        if (r0 > 0) add_quad(builder, {p0, p0 + r0 * u0, p0 + r0 * u1, p0}, bottom);
+        const Vec3 low1 = place(p0 + r0 * u1), high1 = place(p1 + r1 * u1);
+        add_placed_quad(builder, {low0, high0, high1, low1}, flat_shade(builder, u0 + u1, rgb));
+        if (r1 > 0) add_placed_quad(builder, {apex, high0, high1, apex}, top);
+        if (r0 > 0) add_placed_quad(builder, {base, low0, low1, base}, bottom);
         u0 = u1;
+        low0 = low1;
+        high0 = high1;
     }
 }
 
