@@ -132,18 +132,22 @@ void add_ellipsoid(MeshBuilder& builder, Vec3 centre, Vec3 radii, std::uint32_t 
     const std::size_t base = chunk.vertices.size();
     VertexWriter out(chunk, builder, COLUMNS * SECTIONS);
     const LocalLight light(builder, rgb);
-    std::array<float, SECTIONS> sin_phi, cos_phi;
+    // The parts of position and normal that only depend on the latitude.
+    struct Latitude {
+        float cos_phi, rx, rz, y, normal_y;
+    };
+    std::array<Latitude, SECTIONS> latitudes;
     for (std::size_t k = 0; k < SECTIONS; ++k) {
         const float phi = -std::numbers::pi_v<float> / 2 + static_cast<float>(k) * std::numbers::pi_v<float> / 8;
-        sin_phi[k] = std::sin(phi);
-        cos_phi[k] = std::cos(phi);
+        const float sin_phi = std::sin(phi), cos_phi = std::cos(phi);
+        latitudes[k] = {cos_phi, radii.x * cos_phi, radii.z * cos_phi, radii.y * sin_phi, sin_phi / radii.y};
     }
     for (std::size_t i = 0; i < COLUMNS; ++i) {
         const Turn t = column_turn(i, COLUMNS);
         const float ct = t.cos, st = t.sin;
-        for (std::size_t k = 0; k < SECTIONS; ++k) {
-            const Vec3 p{radii.x * cos_phi[k] * ct, radii.y * sin_phi[k], radii.z * cos_phi[k] * st};
-            const Vec3 n{cos_phi[k] * ct / radii.x, sin_phi[k] / radii.y, cos_phi[k] * st / radii.z};
+        for (const Latitude& l : latitudes) {
+            const Vec3 p{l.rx * ct, l.y, l.rz * st};
+            const Vec3 n{l.cos_phi * ct / radii.x, l.normal_y, l.cos_phi * st / radii.z};
             out.add(centre + p, light.shade(n));
         }
     }
