@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,10 +135,15 @@ std::expected<std::string, std::error_code> read_regular_file(const std::filesys
     if (!info) return std::unexpected(info.error());
     if (info->kind != FileKind::Regular) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     if (info->size > max_bytes) return std::unexpected(std::make_error_code(std::errc::file_too_large));
-    // Read one byte past the limit so a file that grew since fstat is caught.
-    std::string content(max_bytes + 1, '\0');
+    // Room for what fstat saw and one byte more: a file that grew since is read on, up to one
+    // byte past the limit. A buffer of the limit's size would cost 128 MiB per small file.
+    std::string content(static_cast<std::size_t>(info->size) + 1, '\0');
     std::size_t done = 0;
-    while (done < content.size()) {
+    for (;;) {
+        if (done == content.size()) {
+            if (done > max_bytes) break;
+            content.resize(std::min(done * 2, max_bytes + 1));
+        }
         auto n = file->read(std::as_writable_bytes(std::span(content.data() + done, content.size() - done)));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) break;
