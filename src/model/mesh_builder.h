@@ -80,18 +80,18 @@ MeshChunk& chunk_for(MeshBuilder& builder, std::size_t n, std::size_t vertices =
 // Most vertices one chunk can hold: its indices are 16-bit.
 inline constexpr std::size_t MAX_CHUNK_VERTICES = 65536;
 
-// translation + rotate(rotation, p).
-inline Vec3 transform_point(const MeshBuilder& builder, Vec3 p) { return builder.translation + rotate(builder.rotation, p); }
-
-// The builder transform copied out for a run of points: what transform_point gives, bit for
-// bit, but a loop writing vertices keeps it in registers, since no store into the mesh can
-// change a copy.
+// The builder transform copied out for a run of points (translation + rotate(rotation, p)):
+// a loop writing vertices keeps it in registers, since no store into the mesh can change a
+// copy.
 struct Placement {
     Quat rotation;
     Vec3 translation;
     explicit Placement(const MeshBuilder& builder) : rotation(builder.rotation), translation(builder.translation) {}
     Vec3 operator()(Vec3 p) const { return translation + rotate(rotation, p); }
 };
+
+// One point through the builder transform.
+inline Vec3 transform_point(const MeshBuilder& builder, Vec3 p) { return Placement(builder)(p); }
 
 // Grows `chunk` by `n` vertices and returns the first new one for the caller to fill in:
 // one size step for a whole primitive instead of one per vertex.
