@@ -1,5 +1,6 @@
 // The strict JSON reader under any bytes: it must never crash, fail only with one of its
-// reasons, and whatever it accepts must survive the compact writer and read back the same.
+// reasons, and whatever it accepts must survive the compact writer and read back the same,
+// and nothing but white space may follow it.
 #include "codec/json.h"
 #include "fuzz_check.h"
 
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
 
     auto document = codec::read_document(text);
+    if (document) check(text.find('\0') == std::string_view::npos, "read_document accepted a NUL byte");
     if (!document) {
         const std::string& why = document.error();
         check(why == codec::INVALID_JSON || why == codec::REPEATED_KEY || why == codec::TOO_DEEP,
@@ -66,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(again.has_value(), "the writer's text of an accepted document does not read");
         check(same_apart_from_negative_zero(*document, *again), "a document read back differs from the one written");
         check(codec::write(*again) == written, "writing is not stable under reading back");
+        check(!codec::read_document(written + '\0') && !codec::read_document(written + " x"),
+              "read_document accepted more than white space after a document");
+        check(codec::read_document(" \t" + written + "\r\n").has_value(), "white space around a document was refused");
 
         constexpr std::array<std::string_view, 2> names = {"sha256", "size"};
         if (auto fields = codec::record_fields(*document, names)) {
@@ -79,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(document.has_value() && document->as_object(), "read_game_ticket accepted what is no JSON object");
         auto again = codec::read_game_ticket(codec::write_game_ticket(*ticket));
         check(again.has_value() && *again == *ticket, "a written GameTicket does not read back the same");
+        check(!codec::read_game_ticket(codec::write_game_ticket(*ticket) + '\0'),
+              "read_game_ticket accepted a NUL byte after the object");
     }
     return 0;
 }

@@ -22,12 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed) {
         check(line.size() <= updates::MAX_TICKET_LINE_BYTES && line.ends_with('\n'),
               "a ticket line read past its limit or without its line feed");
+        check(line.find('\0') == std::string::npos, "a ticket line holding a NUL byte was read");
         const std::string written = updates::ticket_line(*parsed);
         check(written.ends_with('\n') && written.find('\n') == written.size() - 1,
               "a written ticket line is not exactly one line");
         if (written.size() <= updates::MAX_TICKET_LINE_BYTES) {
             auto again = updates::parse_ticket_line(written);
             check(again.has_value() && *again == *parsed, "a written ticket line does not read back the same");
+            std::string with_nul = written;
+            with_nul.insert(with_nul.size() - 1, 1, '\0');
+            check(!updates::parse_ticket_line(with_nul), "a ticket line with a NUL byte before its line feed was read");
         }
     }
     return 0;

@@ -166,6 +166,9 @@ const Value* Value::find(std::string_view key) const {
 }
 
 std::expected<Value, std::string> read_document(std::string_view text) {
+    // nlohmann's lexer takes a NUL byte for the end of the input and would ignore whatever
+    // follows it. Outside JSON has no NUL byte (inside a string it must be escaped).
+    if (text.find('\0') != std::string_view::npos) return std::unexpected(std::string(INVALID_JSON));
     Builder builder;
     bool ok = false;
     try {

@@ -1,6 +1,7 @@
 // Strict JSON: a reader that rejects repeated keys at every depth, keeps unsigned 64-bit
-// integers exact and allows nothing but white space after the document; readers for
-// records in object or array form; a compact writer. Built on nlohmann/json's SAX parser.
+// integers exact and allows nothing but white space after the document (a NUL byte
+// anywhere fails it); readers for records in object or array form; a compact writer.
+// Built on nlohmann/json's SAX parser.
 #pragma once
 
 #include "common/game_ticket.h"
@@ -58,7 +59,8 @@ inline constexpr std::string_view REPEATED_KEY = "Repeated key in JSON object.";
 inline constexpr std::string_view TOO_DEEP = "JSON nested too deeply.";
 inline constexpr std::string_view WRONG_SHAPE = "JSON record has the wrong shape.";
 
-// One complete document; white space may surround it, anything else after it fails.
+// One complete document; white space may surround it, anything else after it (or a NUL
+// byte anywhere) fails.
 std::expected<Value, std::string> read_document(std::string_view text);
 
 // The fields of a record, in the order of `names`: a JSON object (unknown keys ignored,

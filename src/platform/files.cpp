@@ -62,12 +62,15 @@ std::expected<File, std::error_code> File::create_new(const std::filesystem::pat
     return File(fd);
 }
 
-std::expected<File, std::error_code> File::open_read(const std::filesystem::path& path) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; callers check the kind afterwards.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+std::expected<File, std::error_code> File::open_read(const std::filesystem::path& path, FinalLink final_link) {
+    // O_NONBLOCK keeps a FIFO from blocking the open, wherever a followed link leads;
+    // callers check the kind afterwards.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    if (final_link == FinalLink::refuse) flags |= O_NOFOLLOW;
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) return std::unexpected(last_error());
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return File(fd);
 }
 
@@ -128,8 +131,9 @@ std::expected<void, std::error_code> remove_file(const std::filesystem::path& pa
     return {};
 }
 
-std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    auto file = File::open_read(path);
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                                              FinalLink final_link) {
+    auto file = File::open_read(path, final_link);
     if (!file) return std::unexpected(file.error());
     auto info = file->info();
     if (!info) return std::unexpected(info.error());

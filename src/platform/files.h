@@ -14,6 +14,10 @@ namespace qlm::platform {
 
 enum class FileKind { Regular, Directory, Symlink, Other };
 
+// What opening a path does when its last component is a symbolic link. Files that trust
+// follows (the install folder's) refuse one; a file the player may link elsewhere follows it.
+enum class FinalLink { refuse, follow };
+
 struct FileInfo {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
@@ -36,8 +40,11 @@ public:
 
     // Creates `path`, failing when anything already has that name; `mode` as for chmod.
     static std::expected<File, std::error_code> create_new(const std::filesystem::path& path, unsigned mode);
-    // Opens an existing file for reading; a symbolic link as the last component fails.
-    static std::expected<File, std::error_code> open_read(const std::filesystem::path& path);
+    // Opens an existing file for reading without blocking on a FIFO or device (the caller
+    // checks the kind). A symbolic link as the last component fails with ELOOP unless
+    // `final_link` follows it; a dangling link followed fails with ENOENT.
+    static std::expected<File, std::error_code> open_read(const std::filesystem::path& path,
+                                                          FinalLink final_link = FinalLink::refuse);
 
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -66,9 +73,10 @@ std::expected<void, std::error_code> rename_replace(const std::filesystem::path&
 // Removes a file; errors are reported, not thrown.
 std::expected<void, std::error_code> remove_file(const std::filesystem::path& path);
 
-// The whole content of a regular file (not a link, FIFO or device) of at most `max_bytes`
-// bytes; a larger file fails with EFBIG.
-std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+// The whole content of a regular file (not a FIFO or device, nor a link unless `final_link`
+// follows it) of at most `max_bytes` bytes; a larger file fails with EFBIG.
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                                              FinalLink final_link = FinalLink::refuse);
 
 // The decimal id of this process.
 std::uint64_t process_id();

@@ -1,6 +1,7 @@
 // Locating and reading the game's settings file. The file is outside input read on the
-// window thread, so only a regular file of sane size is read (no final link followed): a
-// FIFO or device must never hang a frame.
+// window thread, so only a regular file of sane size is read: a FIFO or device must never
+// hang a frame, also not at the end of a link. Players and their tools link the file
+// elsewhere, so links are followed; one that leads nowhere is a missing file.
 #include "settings/settings.h"
 
 #include "platform/env.h"
@@ -69,7 +70,7 @@ std::expected<std::filesystem::path, SettingsError> settings_path(std::string_vi
 }
 
 std::expected<std::string, SettingsError> read_settings_file(const std::filesystem::path& path) {
-    auto text = platform::read_regular_file(path, MAX_SETTINGS_BYTES);
+    auto text = platform::read_regular_file(path, MAX_SETTINGS_BYTES, platform::FinalLink::follow);
     if (!text) return std::unexpected(error_from(text.error()));
     if (!is_valid_utf8(*text)) return std::unexpected(SettingsError::not_utf8);
     return std::move(*text);

@@ -15,7 +15,7 @@ namespace qlm::settings {
 enum class SettingsError {
     not_found,         // no such file or folder, or no settings root folder is set
     no_access,         // the file exists but we may not open it
-    not_regular_file,  // a link, folder, FIFO or device: never opened for reading
+    not_regular_file,  // a folder, FIFO, device or link loop: never read
     too_large,         // more than MAX_SETTINGS_BYTES
     not_utf8,          // the bytes are not valid UTF-8
     read_error,        // any other failure of the system calls
@@ -36,7 +36,8 @@ std::expected<std::filesystem::path, SettingsError> settings_path(std::string_vi
 // current one is not found. Any other failure of the current file is the result.
 std::expected<std::string, SettingsError> read_settings();
 
-// One settings file: a regular file only (links are not followed), bounded, valid UTF-8.
+// One settings file: a regular file (symbolic links followed; a dangling one is not
+// found), bounded, valid UTF-8.
 std::expected<std::string, SettingsError> read_settings_file(const std::filesystem::path& path);
 
 // The text after "appearance=" on the last line that begins with it, or none.

@@ -7,6 +7,8 @@
 namespace qlm::codec {
 namespace {
 
+using namespace std::string_literals;
+
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonReader, AcceptsAndRejects) {
@@ -33,6 +35,17 @@ TEST(JsonReader, AcceptsAndRejects) {
         {nested(MAX_DEPTH + 1), false},
         {"nul", false},
         {"[1,2", false},
+        // A NUL byte is not the end of the text: whatever follows it still counts.
+        {"{\"a\":1}\0"s, false},
+        {"{\"a\":1}\0<html>junk"s, false},
+        {"{\"a\":1} \n\0 "s, false},
+        {"\0{\"a\":1}"s, false},
+        {"[1,\0 2]"s, false},
+        {R"({"a":"\u0000"})", true},  // an escaped NUL is an ordinary character
+        // Only JSON's own white space may follow the value.
+        {"{\"a\":1}\f", false},
+        {"{\"a\":1}\v", false},
+        {"{\"a\":1}\xc2\xa0", false},
     };
     for (const Case& c : cases) {
         auto value = read_document(c.text);
@@ -102,7 +115,7 @@ TEST(JsonReader, RecordFieldsInObjectAndArrayForm) {
 }
 
 TEST(JsonReader, GameTicket) {
-    struct Case { const char* text; bool ok; };
+    struct Case { std::string text; bool ok; };
     const Case cases[] = {
         {R"({"username":"Ann","ticket":"ab"})", true},
         {"  {\"ticket\":\"ab\",\"username\":\"Ann\",\"extra\":[1]}\n", true},
@@ -111,6 +124,8 @@ TEST(JsonReader, GameTicket) {
         {R"({"username":"Ann","ticket":"ab","ticket":"ab"})", false},
         {R"(["Ann","ab"])", false},  // tickets are objects only
         {R"({"username":"Ann","ticket":"ab"}x)", false},
+        {"{\"username\":\"Ann\",\"ticket\":\"ab\"}\0junk\n"s, false},
+        {"{\"username\":\"Ann\",\"ticket\":\"ab\"}\n\0"s, false},
     };
     for (const Case& c : cases) EXPECT_EQ(read_game_ticket(c.text).has_value(), c.ok) << c.text;
     EXPECT_EQ(*read_game_ticket(R"({"username":"A\"n","ticket":"t"})"), (GameTicket{"A\"n", "t"}));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -61,12 +62,30 @@ TEST(Channel, ManyItemsAcrossThreadsArriveOnceInOrder) {
 
 TEST(Channel, ReceiverDroppedWhileProducerRuns) {
     auto [tx, rx] = make_channel<std::vector<int>>();
-    std::thread producer([tx = std::move(tx)] {
-        for (int i = 0; i < 5000; ++i) tx.send(std::vector<int>(8, i));
+    std::atomic<bool> dropped = false;
+    int sent = 0;
+    bool sent_after_drop = false;
+    std::thread producer([tx = std::move(tx), &dropped, &sent, &sent_after_drop] {
+        // Sends until one is refused; a send accepted after the drop was seen ends it too,
+        // so a channel that never refuses cannot keep the producer running.
+        for (;;) {
+            const bool was_dropped = dropped.load();
+            if (!tx.send(std::vector<int>(8, sent))) break;
+            ++sent;
+            if (was_dropped) {
+                sent_after_drop = true;
+                break;
+            }
+        }
+        for (int k = 0; k < 100 && !sent_after_drop; ++k) sent_after_drop = tx.send({k});
     });
-    rx.try_receive();
+    while (!rx.try_receive()) {
+    }
     { auto gone = std::move(rx); }
+    dropped = true;
     producer.join();
+    EXPECT_GE(sent, 1);
+    EXPECT_FALSE(sent_after_drop);
 }
 
 struct TicketCase {

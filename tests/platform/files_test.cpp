@@ -66,5 +66,21 @@ TEST_F(ReadRegularFile, OnlyRegularFilesAreRead) {
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }
 
+TEST_F(ReadRegularFile, AFollowedLinkIsReadAsItsTarget) {
+    auto target = write("target", "text");
+    fs::create_symlink(target, dir_ / "link");
+    fs::create_symlink(dir_ / "missing", dir_ / "dangling");
+    fs::create_symlink(dir_, dir_ / "to-folder");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir_ / "fifo", dir_ / "to-fifo");
+
+    EXPECT_EQ(read_regular_file(dir_ / "link", 100, FinalLink::follow), "text");
+    EXPECT_EQ(read_regular_file(dir_ / "link", 100).error(), std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(read_regular_file(dir_ / "dangling", 100, FinalLink::follow).error(), std::errc::no_such_file_or_directory);
+    // A FIFO at the end of the link opens without a writer and is refused, not waited on.
+    for (const char* name : {"to-folder", "to-fifo"})
+        EXPECT_EQ(read_regular_file(dir_ / name, 100, FinalLink::follow).error(), std::errc::invalid_argument) << name;
+}
+
 }  // namespace
 }  // namespace qlm::platform

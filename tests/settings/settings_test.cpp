@@ -15,6 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 using qlm::testing::SettingsFolder;
 
+}  // namespace
+
+// Found by argument-dependent lookup through SettingsError, so failures show text or error.
+void PrintTo(const std::expected<std::string, SettingsError>& result, std::ostream* out) {
+    if (result) *out << '"' << *result << '"';
+    else *out << "error " << static_cast<int>(result.error());
+}
+
+namespace {
+
 struct LineCase {
     const char* name;
     std::string_view text;
@@ -137,14 +147,6 @@ TEST_F(SettingsFolder, AnUnreadableCurrentFileDoesNotFallBack) {
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, SettingsError::not_regular_file},
         {"a fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          SettingsError::not_regular_file},
-        {"a link to a good file",
-         [](const fs::path& p) {
-             std::ofstream(p.parent_path() / "real.txt") << "appearance=3\n";
-             fs::create_symlink(p.parent_path() / "real.txt", p);
-         },
-         SettingsError::not_regular_file},
-        {"a dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.txt", p); },
-         SettingsError::not_regular_file},
         {"too large",
          [](const fs::path& p) { std::ofstream(p) << std::string(MAX_SETTINGS_BYTES + 1, 'a'); },
          SettingsError::too_large},
@@ -155,6 +157,37 @@ TEST_F(SettingsFolder, AnUnreadableCurrentFileDoesNotFallBack) {
         auto text = read_settings();
         ASSERT_FALSE(text.has_value()) << c.name;
         EXPECT_EQ(text.error(), c.error) << c.name;
+    }
+}
+
+TEST_F(SettingsFolder, ALinkedSettingsFileIsFollowedToItsTarget) {
+    write_settings("Ostwick", "appearance=2\n");
+    const fs::path current = root() / "Quellmoor" / "settings.txt";
+    fs::create_directories(current.parent_path());
+    const fs::path elsewhere = root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "real.txt") << "appearance=3\n";
+    fs::create_symlink(elsewhere / "real.txt", elsewhere / "hop");
+    ASSERT_EQ(::mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
+
+    struct LinkCase {
+        const char* name;
+        fs::path target;  // what settings.txt links to, as written into the link
+        std::expected<std::string, SettingsError> result;
+    };
+    const LinkCase cases[] = {
+        {.name = "a valid file", .target = elsewhere / "real.txt", .result = "appearance=3\n"},
+        {.name = "a relative target", .target = "../elsewhere/real.txt", .result = "appearance=3\n"},
+        {.name = "another link", .target = elsewhere / "hop", .result = "appearance=3\n"},
+        {.name = "nothing (the legacy file is read)", .target = elsewhere / "gone.txt", .result = "appearance=2\n"},
+        {.name = "a fifo", .target = elsewhere / "fifo", .result = std::unexpected(SettingsError::not_regular_file)},
+        {.name = "a folder", .target = elsewhere, .result = std::unexpected(SettingsError::not_regular_file)},
+        {.name = "itself", .target = current, .result = std::unexpected(SettingsError::not_regular_file)},
+    };
+    for (const auto& c : cases) {
+        fs::remove(current);
+        fs::create_symlink(c.target, current);
+        EXPECT_EQ(read_settings(), c.result) << c.name;
     }
 }
 
