@@ -8,11 +8,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace qlm::accessories {
 namespace {
 
 using model::MeshBuilder;
+using model::Quat;
 using model::Vec3;
 
 std::size_t vertex_count(const MeshBuilder& builder) {
@@ -114,6 +117,102 @@ TEST(Hair, DrapeKeepsHairOutOfTheShouldersAndNeck) {
     Vec3 ear{0.25f, -0.05f, 0.02f};
     Vec3 untouched = fit_hair(ear, long_hair, head);
     EXPECT_EQ(std::memcmp(&untouched, &ear, sizeof ear), 0);
+}
+
+// Where the head sits on the neck for a given turn and nod, as the figure places it.
+HeadPlacement head_on_neck(float yaw, float pitch) {
+    Quat turn = Quat{0, std::sin(yaw / 2), 0, std::cos(yaw / 2)} * Quat{std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)};
+    return {turn, Vec3{0, 0.66f, 0} + model::rotate(turn, {0, 0.11f, 0.014f})};
+}
+
+const HeadPlacement kHeadPoses[] = {
+    head_on_neck(0, 0.03f), head_on_neck(0.12f, 0.03f), head_on_neck(-0.12f, 0.07f), head_on_neck(0.06f, -0.01f),
+};
+
+std::vector<Vec3> fitted_vertices(const Appearance& appearance, const HeadPlacement& head) {
+    MeshBuilder builder;
+    build_fitted_hair(builder, appearance, {}, head);
+    std::vector<Vec3> out;
+    for (const auto& chunk : builder.chunks)
+        for (const auto& v : chunk.vertices) out.push_back({v.position.x, v.position.y, v.position.z});
+    return out;
+}
+
+// (height, x radius, z radius) rings of a lathe, linearly interpolated.
+struct Ring { float h, rx, rz; };
+constexpr Ring kMantle[] = {{0.402f, 0.401f, 0.217f}, {0.423f, 0.398f, 0.215f}, {0.471f, 0.38f, 0.206f},
+                            {0.551f, 0.341f, 0.176f}, {0.583f, 0.254f, 0.143f}, {0.589f, 0.16f, 0.125f},
+                            {0.597f, 0.15f, 0.121f},  {0.6f, 0.107f, 0.102f}};
+constexpr Ring kUpperTorso[] = {{0.134f, 0.192f, 0.145f}, {0.169f, 0.186f, 0.141f}, {0.34f, 0.235f, 0.17f},
+                                {0.455f, 0.264f, 0.161f}, {0.496f, 0.259f, 0.133f}, {0.564f, 0.104f, 0.09f}};
+
+bool inside_lathe(std::span<const Ring> rings, Vec3 p) {
+    for (std::size_t k = 1; k < rings.size(); ++k) {
+        const Ring &a = rings[k - 1], &b = rings[k];
+        if (p.y < a.h || p.y > b.h) continue;
+        float t = (p.y - a.h) / (b.h - a.h);
+        float rx = a.rx + t * (b.rx - a.rx), rz = a.rz + t * (b.rz - a.rz);
+        if ((p.x / rx) * (p.x / rx) + (p.z / rz) * (p.z / rz) < 1) return true;
+    }
+    return false;
+}
+
+// The figure's neck, shoulders, mantle and chest in the chest frame (origin at the pelvis).
+const char* body_part_holding(Vec3 p) {
+    float neck = 0.089f + (p.y - 0.52f) / 0.14f * (0.075f - 0.089f);
+    if (p.y > 0.52f && p.y < 0.66f && std::hypot(p.x, p.z) < neck) return "neck";
+    for (float side : {-1.0f, 1.0f}) {
+        if (model::length(p - Vec3{side * 0.238f, 0.491f, 0}) < 0.102f) return "shoulder";
+    }
+    if (inside_lathe(kMantle, p)) return "mantle";
+    if (inside_lathe(kUpperTorso, p)) return "chest";
+    return nullptr;
+}
+
+TEST(Hair, DrapeKeepsEveryStyleOutsideTheBody) {
+    for (std::uint64_t style = 0; style < BALD; ++style)
+        for (const HeadPlacement& head : kHeadPoses) {
+            Appearance a;
+            a.hair_style = style;
+            a.headwear = NO_HEADWEAR;
+            for (Vec3 p : fitted_vertices(a, head)) {
+                if (p.y >= -0.06f) continue;
+                Vec3 chest = model::rotate(head.rotation, p) + head.position;
+                const char* part = body_part_holding(chest);
+                ASSERT_EQ(part, nullptr) << "style " << style << " at " << chest.x << ", " << chest.y << ", " << chest.z;
+                // Short hair rests above the shoulder line.
+                if (style == 0 || style >= 3) {
+                    ASSERT_GE(chest.y, 0.491f + 0.142f - 1e-4f) << style;
+                }
+            }
+        }
+}
+
+TEST(Hair, BraidBeadsStayRoundOnTheChest) {
+    Appearance braid;
+    braid.hair_style = 2;
+    braid.headwear = NO_HEADWEAR;
+    // Front pass order: five fringe locks, then per side a lock, nine beads, the tie and the tuft.
+    constexpr std::size_t LOBE = 80, BEAD = 108, CAPSULE = 72;
+    const std::size_t back = fitted_vertices(braid, {}).size() - (5 * LOBE + 2 * (LOBE + 9 * BEAD + CAPSULE + LOBE));
+    for (const HeadPlacement& head : kHeadPoses) {
+        std::vector<Vec3> all = fitted_vertices(braid, head);
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < 9; ++i) {
+                std::size_t first = back + 5 * LOBE + side * (LOBE + 9 * BEAD + CAPSULE + LOBE) + LOBE + i * BEAD;
+                Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+                for (std::size_t k = first; k < first + BEAD; ++k) {
+                    const Vec3& p = all[k];
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+                }
+                float f = 1 - 0.42f * i / 10;
+                // Untouched, a bead spans exactly twice its radius along each axis: its columns include the axes.
+                EXPECT_NEAR(hi.x - lo.x, 2 * 0.058f * f, 0.12f * 2 * 0.058f * f) << side << " bead " << i;
+                EXPECT_NEAR(hi.y - lo.y, 2 * 0.079f * f, 0.12f * 2 * 0.079f * f) << side << " bead " << i;
+                EXPECT_NEAR(hi.z - lo.z, 2 * 0.056f * f, 0.12f * 2 * 0.056f * f) << side << " bead " << i;
+            }
+    }
 }
 
 TEST(Hair, HighlightLiftsEachChannel) {
