@@ -90,7 +90,7 @@ void build_back(MeshBuilder& builder, const Appearance& appearance, Colours colo
         add_lobe(builder, p0, p1, p2, 0.064f * across, 0.036f * out, colour);
         if (style == BEADED) {
             for (int k = 0; k < 2; ++k) {
-                Vec3 at = curve_point(p0, p1, p2, 0.55f + 0.25f * k) + 0.012f * out;
+                Vec3 at = curve_point(p0, p1, p2, 0.4f + 0.22f * k);
                 add_ellipsoid(builder, at, LOCK_BEAD_RADII, k == 0 ? colours.base : colours.highlight);
             }
         }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qlm::accessories {
@@ -215,6 +217,131 @@ TEST(Hair, BraidBeadsStayRoundOnTheChest) {
     }
 }
 
+std::vector<Vec3> pass_vertices(std::uint64_t style, HairPass pass) {
+    Appearance a;
+    a.hair_style = style;
+    MeshBuilder builder;
+    build_hair(builder, a, {}, pass);
+    std::vector<Vec3> out;
+    for (const auto& chunk : builder.chunks)
+        for (const auto& v : chunk.vertices) out.push_back({v.position.x, v.position.y, v.position.z});
+    return out;
+}
+
+Vec3 mean(const std::vector<Vec3>& v, std::size_t first, std::size_t count, std::size_t stride) {
+    Vec3 sum;
+    for (std::size_t k = 0; k < count; ++k) sum = sum + v[first + k * stride];
+    return (1.0f / count) * sum;
+}
+
+void expect_near(Vec3 got, Vec3 want, float tolerance, const std::string& what) {
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+TEST(Hair, FringeLocksFollowTheirTable) {
+    struct Lock { Vec3 p0, p1, p2; bool highlight; };
+    struct Fringe { std::uint64_t style; Lock locks[5]; };
+    const Fringe fringes[] = {
+        {0, {{{-0.00606f, 0.283f, 0.024f}, {-0.142f, 0.171f, 0.25255722f}, {-0.203f, 0.035430998f, 0.1796392f}, true},
+             {{0.02447f, 0.283f, 0.024f}, {-0.071f, 0.171f, 0.29338932f}, {-0.118f, 0.08471607f, 0.2129098f}, false},
+             {{0.055f, 0.283f, 0.024f}, {0, 0.171f, 0.307f}, {-0.033f, 0.087f, 0.224f}, false},
+             {{0.08553f, 0.283f, 0.024f}, {0.071f, 0.171f, 0.29338932f}, {0.052f, 0.059283927f, 0.2129098f}, true},
+             {{0.11606f, 0.283f, 0.024f}, {0.142f, 0.171f, 0.25255722f}, {0.137f, 0.078568995f, 0.1796392f}, false}}},
+        {4, {{{0.01994f, 0.283f, 0.024f}, {-0.142f, 0.238f, 0.25255722f}, {-0.221f, 0.035430998f, 0.1796392f}, true},
+             {{0.05047f, 0.283f, 0.024f}, {-0.071f, 0.238f, 0.29338932f}, {-0.15f, 0.08471607f, 0.2129098f}, false},
+             {{0.081f, 0.283f, 0.024f}, {0, 0.238f, 0.307f}, {-0.079f, 0.087f, 0.224f}, false},
+             {{0.11153f, 0.283f, 0.024f}, {0.071f, 0.238f, 0.29338932f}, {-0.008f, 0.059283927f, 0.2129098f}, true},
+             {{0.14206f, 0.283f, 0.024f}, {0.142f, 0.238f, 0.25255722f}, {0.063f, 0.078568995f, 0.1796392f}, false}}},
+    };
+    constexpr std::size_t LOBE = 80, SECTIONS = 8, COLUMNS = 10;
+    // Every style but 4 shares the first fringe; 1 stands in for them beside 0.
+    for (auto [style, fringe] : {std::pair{0, &fringes[0]}, std::pair{1, &fringes[0]}, std::pair{4, &fringes[1]}}) {
+        std::vector<Vec3> v = pass_vertices(style, HairPass::Front);
+        auto table = fringe_locks(style);
+        for (int k = 0; k < 5; ++k) {
+            const Lock& want = fringe->locks[k];
+            std::string what = "style " + std::to_string(style) + " lock " + std::to_string(k + 1);
+            EXPECT_EQ(table[k].highlight, want.highlight) << what;
+            // Each section's centre lies on the curve: the first at P0, the last (a point) at P2.
+            std::size_t first = k * LOBE;
+            Vec3 p0 = mean(v, first, COLUMNS, SECTIONS), p2 = v[first + 7];
+            float t = 4.0f / 7;
+            Vec3 c = mean(v, first + 4, COLUMNS, SECTIONS);
+            Vec3 p1 = (1 / (2 * t * (1 - t))) * (c - (1 - t) * (1 - t) * p0 - t * t * p2);
+            expect_near(p0, want.p0, 1e-5f, what + " P0");
+            expect_near(p1, want.p1, 1e-5f, what + " P1");
+            expect_near(p2, want.p2, 1e-5f, what + " P2");
+        }
+    }
+}
+
+// Half the extent of one ellipsoid's vertices along each axis: its radii.
+Vec3 half_extent(const std::vector<Vec3>& v, std::size_t first, std::size_t count) {
+    Vec3 lo = v[first], hi = v[first];
+    for (std::size_t k = first; k < first + count; ++k) {
+        lo = {std::min(lo.x, v[k].x), std::min(lo.y, v[k].y), std::min(lo.z, v[k].z)};
+        hi = {std::max(hi.x, v[k].x), std::max(hi.y, v[k].y), std::max(hi.z, v[k].z)};
+    }
+    return 0.5f * (hi - lo);
+}
+
+TEST(Hair, BeadAndTieSizes) {
+    constexpr std::size_t LOBE = 80, BEAD = 108, CAP = 2 * BEAD, SIDE = LOBE + 9 * BEAD + 72 + LOBE;
+    std::vector<Vec3> braid = pass_vertices(BRAID, HairPass::Front);
+    std::vector<Vec3> beaded = pass_vertices(BEADED, HairPass::Back);
+    struct Bead { const std::vector<Vec3>* pass; std::size_t first; Vec3 radii; };
+    std::vector<Bead> beads;
+    constexpr float SHRINK[9] = {1, 0.958f, 0.916f, 0.874f, 0.832f, 0.79f, 0.748f, 0.706f, 0.664f};
+    for (std::size_t side = 0; side < 2; ++side)
+        for (std::size_t i = 0; i < 9; ++i)
+            beads.push_back({.pass = &braid,
+                             .first = 5 * LOBE + side * SIDE + LOBE + i * BEAD,
+                             .radii = SHRINK[i] * Vec3{0.058f, 0.079f, 0.056f}});
+    // The crown's seven beads, then two after each of the eleven locks.
+    for (std::size_t i = 0; i < 7; ++i)
+        beads.push_back({.pass = &beaded, .first = CAP + i * BEAD, .radii = {0.047f, 0.043f, 0.093f}});
+    for (std::size_t lock = 0; lock < 11; ++lock)
+        for (std::size_t k = 0; k < 2; ++k)
+            beads.push_back({.pass = &beaded,
+                             .first = CAP + 7 * BEAD + lock * (LOBE + 2 * BEAD) + LOBE + k * BEAD,
+                             .radii = {0.028f, 0.03f, 0.087f}});
+    for (const Bead& bead : beads)
+        expect_near(half_extent(*bead.pass, bead.first, BEAD), bead.radii, 1e-5f, "bead at " + std::to_string(bead.first));
+
+    // The tie: a capsule whose two middle sections carry its end radii.
+    for (std::size_t side = 0; side < 2; ++side) {
+        std::size_t tie = 5 * LOBE + side * SIDE + LOBE + 9 * BEAD;
+        for (auto [section, radius] : {std::pair{2, 0.046f}, std::pair{3, 0.042f}}) {
+            Vec3 centre = mean(braid, tie + section, 12, 6);
+            EXPECT_NEAR(model::length(braid[tie + section] - centre), radius, 1e-6f) << side << " " << section;
+        }
+    }
+}
+
+TEST(Hair, BackLockLengths) {
+    // The eleven locks follow the two cap ellipsoids (and, with beads, the crown); a lock's
+    // root is its first section's centre and its tip its last section.
+    constexpr std::size_t LOBE = 80, BEAD = 108, CAP = 2 * BEAD;
+    auto lock_ends = [&](std::uint64_t style, int i) {
+        std::vector<Vec3> v = pass_vertices(style, HairPass::Back);
+        std::size_t first = style == BEADED ? CAP + 7 * BEAD + (i + 5) * (LOBE + 2 * BEAD) : CAP + (i + 5) * LOBE;
+        return std::pair{mean(v, first, 10, 8), v[first + 7]};
+    };
+    for (int i = -5; i <= 5; ++i) {
+        for (std::uint64_t style : {0, 2, 3, 4}) {
+            auto [root, tip] = lock_ends(style, i);
+            EXPECT_NEAR(model::length(tip - root), 0.165f, 1e-4f) << style << " " << i;
+            EXPECT_NEAR(root.y - tip.y, 0.012f, 1e-4f) << style << " " << i;
+        }
+        float lateral = std::abs(std::sin(0.299f * i));
+        auto [root, tip] = lock_ends(LONG_HAIR, i);
+        EXPECT_NEAR(model::length(tip - root), 0.51f + 0.18f * lateral, 1e-4f) << i;
+        EXPECT_NEAR(lock_ends(0, i).second.y - tip.y, 0.235f + 0.18f * lateral, 1e-4f) << i;
+    }
+}
+
 TEST(Hair, HighlightLiftsEachChannel) {
     struct Case { std::uint32_t base, expected; };
     constexpr Case cases[] = {{0xFFFFFF, 0xFFFFFF}, {0x000000, 0x090909}, {0x211A2C, 0x2C2538}, {0xF6CA71, 0xFFE584}};
@@ -235,6 +362,40 @@ TEST(Headwear, NoneBuildsNothingAndCircletGemsGlow) {
     build_headwear(builder, circlet);
     // Three lathes of 32 segments, ten 4-sided cones and ten gems.
     EXPECT_EQ(vertex_count(builder), 32u * (2 + 2 + 3) + 10u * 4 * 2 * 4 + 10u * 80);
+}
+
+
+TEST(Headwear, LatheTables) {
+    using Rings = std::vector<model::LatheSection>;
+    struct Table { const char* name; std::span<const model::LatheSection> got; Rings want; };
+    const Table tables[] = {
+        {"brim underside", BRIM_UNDERSIDE,
+         {{-0.043f, 0.213f, 0.213f, 0}, {-0.045f, 0.36f, 0.36f, 0}, {-0.008f, 0.53f, 0.53f, 0}, {0.004f, 0.545f, 0.545f, 0}}},
+        {"brim edge", BRIM_EDGE, {{0.004f, 0.545f, 0.545f, 0}, {0.019f, 0.558f, 0.558f, 0}, {0.029f, 0.555f, 0.555f, 0}}},
+        {"brim top", BRIM_TOP,
+         {{0.029f, 0.555f, 0.555f, 0}, {0.031f, 0.549f, 0.549f, 0}, {-0.005f, 0.38f, 0.38f, 0}, {0, 0.341f, 0.341f, 0},
+          {0.103f, 0.329f, 0.329f, 0}}},
+        {"hat band", HAT_BAND, {{0.103f, 0.329f, 0.329f, 0}, {0.126f, 0.324f, 0.324f, 0}, {0.126f, 0.302f, 0.302f, 0}}},
+        {"pointed crown", POINTED_CROWN,
+         {{0.126f, 0.302f, 0.302f, 0}, {0.19f, 0.267f, 0.267f, 0}, {0.352f, 0.184f, 0.184f, -0.025f},
+          {0.455f, 0.146f, 0.146f, -0.04f}, {0.53f, 0.1f, 0.1f, -0.05f}, {0.57f, 0, 0, -0.06f}}},
+        {"tall crown", TALL_CROWN_LOW, {{0.126f, 0.302f, 0.302f, 0}, {0.342f, 0.194f, 0.194f, 0}}},
+        {"tall crown band", TALL_CROWN_BAND, {{0.342f, 0.194f, 0.194f, 0}, {0.369f, 0.184f, 0.184f, 0}}},
+        {"tall crown top", TALL_CROWN_HIGH, {{0.369f, 0.184f, 0.184f, 0}, {0.816f, 0.013f, 0.013f, 0}}},
+        {"cap crown", CAP_CROWN,
+         {{0.126f, 0.302f, 0.302f, 0}, {0.233f, 0.289f, 0.289f, 0}, {0.266f, 0.255f, 0.255f, 0}, {0.252f, 0, 0, 0}}},
+        {"circlet rim", CIRCLET_LOW, {{0.117f, 0.265f, 0.261f, 0}, {0.133f, 0.274f, 0.268f, 0}}},
+        {"circlet band", CIRCLET_BAND, {{0.133f, 0.274f, 0.268f, 0}, {0.176f, 0.277f, 0.269f, 0}}},
+        {"circlet top", CIRCLET_HIGH, {{0.176f, 0.277f, 0.269f, 0}, {0.195f, 0.28f, 0.274f, 0}, {0.196f, 0.23f, 0.23f, 0}}},
+    };
+    for (const Table& t : tables) {
+        ASSERT_EQ(t.got.size(), t.want.size()) << t.name;
+        for (std::size_t k = 0; k < t.want.size(); ++k) {
+            const model::LatheSection &got = t.got[k], &want = t.want[k];
+            EXPECT_TRUE(got.h == want.h && got.rx == want.rx && got.rz == want.rz && got.dz == want.dz)
+                << t.name << " ring " << k;
+        }
+    }
 }
 
 }  // namespace
