@@ -7,6 +7,7 @@
 #include "model/geometry.h"
 #include "model/mesh_builder.h"
 
+#include <array>
 #include <cstdint>
 
 namespace qlm::accessories {
@@ -18,6 +19,20 @@ inline constexpr std::uint64_t BALD = 5;
 // Headwear values.
 inline constexpr std::uint64_t POINTED_HAT = 0, TALL_HAT = 1, FEATHERED_CAP = 2, CIRCLET = 3, NO_HEADWEAR = 4;
 
+// Hair styles with more than the common cut.
+inline constexpr std::uint64_t LONG_HAIR = 1, BRAID = 2, BEADED = 3, RAISED_FRINGE = 4;
+
+// Back locks: a short one's root-to-tip length and how far its tip ends below the root; a
+// long one's length (plus more toward the sides) and how much lower than a short one it reaches.
+inline constexpr float SHORT_LOCK_LENGTH = 0.165f, SHORT_LOCK_DROP = 0.012f;
+inline constexpr float LONG_LOCK_LENGTH = 0.51f, LONG_LOCK_SIDE_EXTRA = 0.18f, LONG_LOCK_EXTRA_DROP = 0.235f;
+
+// Beads of the braided crown (style 3) and the two on each of its back locks.
+inline constexpr model::Vec3 CROWN_BEAD_RADII{0.047f, 0.043f, 0.093f};
+inline constexpr model::Vec3 LOCK_BEAD_RADII{0.028f, 0.03f, 0.087f};
+// The braid's tie, from the last bead to the tuft.
+inline constexpr float BRAID_TIE_RADII[2] = {0.046f, 0.042f};
+
 enum class HairPass { Back, Front };
 
 // Where the head frame sits in the chest frame (origin at the pelvis centre, +y up along
@@ -26,6 +41,19 @@ struct HeadPlacement {
     model::Quat rotation;  // head frame orientation relative to the chest frame
     model::Vec3 position;  // head frame origin in the chest frame
 };
+
+// One fringe lock: the lobe's control points (the end before the sway term) and whether it
+// takes the highlight colour.
+struct FringeLock {
+    model::Vec3 p0, p1, p2;
+    bool highlight;
+};
+
+// The five fringe locks of a style, in build order; style 4 raises and lengthens them.
+std::array<FringeLock, 5> fringe_locks(std::uint64_t style);
+
+// Radii of braid bead i (0 the largest, by the ear).
+model::Vec3 braid_bead_radii(int i);
 
 // Highlight of a hair colour: each channel min(255, 1.09 * channel + 9), truncated.
 std::uint32_t hair_highlight(std::uint32_t base);

@@ -24,25 +24,6 @@ using model::Vec3;
 
 constexpr std::uint32_t GOLD = 0xFFCD66;
 
-constexpr LatheSection BRIM_UNDERSIDE[] = {
-    {-0.043f, 0.213f, 0.213f, 0}, {-0.045f, 0.36f, 0.36f, 0}, {-0.008f, 0.53f, 0.53f, 0}, {0.004f, 0.545f, 0.545f, 0}};
-constexpr LatheSection BRIM_EDGE[] = {{0.004f, 0.545f, 0.545f, 0}, {0.019f, 0.558f, 0.558f, 0}, {0.029f, 0.555f, 0.555f, 0}};
-constexpr LatheSection BRIM_TOP[] = {{0.029f, 0.555f, 0.555f, 0}, {0.031f, 0.549f, 0.549f, 0}, {-0.005f, 0.38f, 0.38f, 0},
-                                     {0, 0.341f, 0.341f, 0},      {0.103f, 0.329f, 0.329f, 0}};
-constexpr LatheSection HAT_BAND[] = {{0.103f, 0.329f, 0.329f, 0}, {0.126f, 0.324f, 0.324f, 0}, {0.126f, 0.302f, 0.302f, 0}};
-constexpr LatheSection POINTED_CROWN[] = {{0.126f, 0.302f, 0.302f, 0},       {0.19f, 0.267f, 0.267f, 0},
-                                          {0.352f, 0.184f, 0.184f, -0.025f}, {0.455f, 0.146f, 0.146f, -0.04f},
-                                          {0.53f, 0.1f, 0.1f, -0.05f},       {0.57f, 0, 0, -0.06f}};
-constexpr LatheSection TALL_CROWN_LOW[] = {{0.126f, 0.302f, 0.302f, 0}, {0.342f, 0.194f, 0.194f, 0}};
-constexpr LatheSection TALL_CROWN_BAND[] = {{0.342f, 0.194f, 0.194f, 0}, {0.369f, 0.184f, 0.184f, 0}};
-constexpr LatheSection TALL_CROWN_HIGH[] = {{0.369f, 0.184f, 0.184f, 0}, {0.816f, 0.013f, 0.013f, 0}};
-constexpr LatheSection CAP_CROWN[] = {
-    {0.126f, 0.302f, 0.302f, 0}, {0.233f, 0.289f, 0.289f, 0}, {0.266f, 0.255f, 0.255f, 0}, {0.252f, 0, 0, 0}};
-
-constexpr LatheSection CIRCLET_LOW[] = {{0.117f, 0.265f, 0.261f, 0}, {0.133f, 0.274f, 0.268f, 0}};
-constexpr LatheSection CIRCLET_BAND[] = {{0.133f, 0.274f, 0.268f, 0}, {0.176f, 0.277f, 0.269f, 0}};
-constexpr LatheSection CIRCLET_HIGH[] = {{0.176f, 0.277f, 0.269f, 0}, {0.195f, 0.28f, 0.274f, 0}, {0.196f, 0.23f, 0.23f, 0}};
-
 template <class Table>
 auto pick(const Table& table, std::uint64_t index) {
     return table[std::min<std::uint64_t>(index, table.size() - 1)];

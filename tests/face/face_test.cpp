@@ -102,6 +102,22 @@ TEST(Face, ShutEyeKeepsLidLineAndBrowsOnly) {
     EXPECT_EQ(count_colour(head(Appearance{}, open), dark), 2u * (21 + 16) * 4);
 }
 
+TEST(Face, BrowsSpanTheEyeFromCornerToCorner) {
+    ColourBytes brow = to_bytes({0.282f, 0.145f, 0.227f, 1});
+    for (float side : {-1.0f, 1.0f}) {
+        float inner = 1, outer = 0;
+        for (const MeshChunk& chunk : head(Appearance{}).chunks)
+            for (const MeshVertex& v : chunk.vertices) {
+                if (v.colour != brow || v.position.x * side <= 0) continue;
+                inner = std::min(inner, std::abs(v.position.x));
+                outer = std::max(outer, std::abs(v.position.x));
+            }
+        // Over e from -1 to 1, like the eye: 0.084 -+ 0.054.
+        EXPECT_NEAR(inner, 0.030f, 1e-6f) << side;
+        EXPECT_NEAR(outer, 0.138f, 1e-6f) << side;
+    }
+}
+
 TEST(Face, GazeShiftsBothIrisesTowardPlusX) {
     auto iris_centre_x = [](float look_x, float side) {
         Expression e;

@@ -154,7 +154,7 @@ void build_brow(MeshBuilder& builder, const EyeShape& eye) {
     };
     // Full over the inner part, thinning toward the outer tail.
     auto thickness = [](float e) { return 0.014f * (0.8f + 0.2f * (1 - e) * 0.5f + 0.1f * (1 - e * e)); };
-    auto x = [&](float e) { return s * (0.086f + 0.058f * e); };
+    auto x = [&](float e) { return eye.x(e); };
     for (int i = 0; i < 14; ++i) {
         float e0 = -1 + i * (2.0f / 14), e1 = e0 + 2.0f / 14;
         float z0 = face_depth(x(e0)) + 0.004f, z1 = face_depth(x(e1)) + 0.004f;
