@@ -99,6 +99,31 @@ struct Figure {
 
 Vec3 chest_point(const Figure& f, Vec3 local) { return f.pelvis + rotate(f.chest_turn, local); }
 
+Quat twist_part(const Figure& f, float w) {
+    // The chest twist as yaw, roll and pitch, scaled by w for the blend over the waist.
+    float turn = f.motion.turn;
+    float lean = f.motion.lean[0];
+    return yaw(0.2f * turn * w) * roll(-0.06f * turn * w) * pitch(lean * w);
+}
+
+Figure make_figure(const Appearance& appearance, const MotionState& motion, Pose pose, float time) {
+    Figure f{appearance, motion, pose, time + motion.clock_offset, pick(OUTFIT_CUTS, appearance.outfit),
+             pick(appearance::SKIN_TONES, appearance.skin), pick(appearance::CLOTH_COLOURS, appearance.robe_colour), 0,
+             appearance::trim_colour(appearance), pick(appearance::GLOW_COLOURS, appearance.glow_colour), 0, {}, {}, 0};
+    f.lining = appearance::robe_lining(f.robe);
+    f.breath = std::sin(2.54f * f.clock);
+
+    float c = f.clock;
+    float bob = 0.03f * motion.speed_factor * std::abs(std::sin(motion.stride_phase));
+    float pelvis_y = pose.height > 0 ? AIRBORNE_HIP_HEIGHT : REST_PELVIS_HEIGHT - 0.2f * pose.crouch - bob - 0.04f * motion.step_decay * motion.hop;
+    f.pelvis = {0.014f * std::sin(1.26f * c) + 0.03f * motion.sway, pelvis_y, 0.02f * motion.lean[0]};
+    f.chest_turn = twist_part(f, 1);
+    // The hem rises when the figure crouches and never reaches the ground.
+    float hem = 0.76f - f.cut.robe_length + 0.1f * pose.crouch;
+    f.robe_length = 0.76f - soft_at_least(hem, 0.04f, 0.03f);
+    return f;
+}
+
 void build_shadow(MeshBuilder& builder, const Pose& pose) {
     float k = 1 - 0.24f * pose.vertical_offset;
     Vec3 centre{0.032f, 0.02f, -0.025f};
@@ -192,6 +217,7 @@ Vec3 build_arm(MeshBuilder& builder, const Figure& f, float side, bool holds_wan
 GownShape gown_shape(const Figure& f) {
     float c = f.clock;
     GownShape g;
+    g.origin = f.pelvis;
     g.top_y = 0.026f;
     g.hem_y = (0.76f - f.robe_length) - f.pelvis.y;
     g.flare = f.cut.flare;
@@ -203,7 +229,7 @@ GownShape gown_shape(const Figure& f) {
 
 void build_gown(MeshBuilder& builder, const Figure& f) {
     GownShape g = gown_shape(f);
-    Vec3 origin = f.pelvis;
+    Vec3 origin = g.origin;
     // Neighbouring quads share their corners, so each corner is worked out and placed once.
     constexpr int COLUMNS = 32, ROWS = std::size(GOWN_ROWS) - 1;
     const Placement place(builder);
@@ -301,13 +327,6 @@ void build_bow(MeshBuilder& builder, const Figure& f) {
         add_capsule(builder, knot, on_cape(side * 0.06f, V - 0.05f, 0.004f), 0.009f, 0.009f, f.trim);
     }
     add_gem(builder, knot, 0.036f, f.glow);
-}
-
-Quat twist_part(const Figure& f, float w) {
-    // The chest twist as yaw, roll and pitch, scaled by w for the blend over the waist.
-    float turn = f.motion.turn;
-    float lean = f.motion.lean[0];
-    return yaw(0.2f * turn * w) * roll(-0.06f * turn * w) * pitch(lean * w);
 }
 
 void build_straps(MeshBuilder& builder, const Figure& f) {
@@ -410,14 +429,23 @@ Vec3 reach_joint(Vec3 root, Vec3 end, Vec3 hint, float half_length) {
     return 0.5f * (root + end) + std::sqrt(g) * bend;
 }
 
+// How much deeper than at the waist the gown must be at knee height.
+constexpr float KNEE_DEPTH = 0.12f;
+
 Vec3 GownShape::at(float a, float v) const {
     // The opening is narrow at the waist and widens toward the hem like an open coat.
     float gap = 0.16f + 0.3f * v;
     float phi = a * (PI - gap);
-    float spread = std::pow(v, 1.2f);
-    // Wide and deep enough below the hips to clear the bent knees and the boot cuffs.
+    // The flare grows toward the hem, but the knees stand at the same height whatever the
+    // length: from the thighs down the gown keeps at least the depth that clears the bent
+    // knees and the boot cuffs, eased in so the line over the hips stays as it was.
+    float depth = 0.13f + 0.08f * flare;
+    float drop = (top_y - hem_y) * v;
+    constexpr float EASE = 0.05f;
+    float knees = (KNEE_DEPTH / depth + EASE) * smoothstep01((drop - 0.12f) / 0.18f) - EASE;
+    float spread = soft_at_least(std::pow(v, 1.2f), knees, EASE);
     float rx = 0.236f + (0.06f + 0.16f * flare) * spread;
-    float rz = 0.184f + (0.13f + 0.08f * flare) * spread;
+    float rz = 0.184f + depth * spread;
     float forward = 0.04f * v;
     float hem = v * v;
     float wave = ripple * hem * std::sin(3 * phi + 1.3f);
@@ -427,6 +455,10 @@ Vec3 GownShape::at(float a, float v) const {
     // The hem hangs a touch lower at the back than at the open front.
     y -= 0.02f * hem * std::cos(phi);
     return {x, y, z};
+}
+
+GownShape figure_gown(const Appearance& appearance, const MotionState& motion, Pose pose, float time) {
+    return gown_shape(make_figure(appearance, motion, pose, time));
 }
 
 Vec3 build_character_into(MeshBuilder& builder, const Appearance& appearance, const MotionState& motion, Pose pose,
@@ -441,22 +473,8 @@ Vec3 build_character_into(MeshBuilder& builder, const Appearance& appearance, co
         builder.rotation = builder.rotation * tumble;
     }
 
-    Figure f{appearance, motion, pose, time + motion.clock_offset, pick(OUTFIT_CUTS, appearance.outfit),
-             pick(appearance::SKIN_TONES, appearance.skin), pick(appearance::CLOTH_COLOURS, appearance.robe_colour), 0,
-             appearance::trim_colour(appearance), pick(appearance::GLOW_COLOURS, appearance.glow_colour), 0, {}, {}, 0};
-    f.lining = appearance::robe_lining(f.robe);
-    f.breath = std::sin(2.54f * f.clock);
-
+    Figure f = make_figure(appearance, motion, pose, time);
     if (pose.height == 0) build_shadow(builder, pose);
-
-    float c = f.clock;
-    float bob = 0.03f * motion.speed_factor * std::abs(std::sin(motion.stride_phase));
-    float pelvis_y = pose.height > 0 ? AIRBORNE_HIP_HEIGHT : REST_PELVIS_HEIGHT - 0.2f * pose.crouch - bob - 0.04f * motion.step_decay * motion.hop;
-    f.pelvis = {0.014f * std::sin(1.26f * c) + 0.03f * motion.sway, pelvis_y, 0.02f * motion.lean[0]};
-    f.chest_turn = twist_part(f, 1);
-    // The hem rises when the figure crouches and never reaches the ground.
-    float hem = 0.76f - f.cut.robe_length + 0.1f * pose.crouch;
-    f.robe_length = 0.76f - soft_at_least(hem, 0.04f, 0.03f);
 
     for (float side : {-1.0f, 1.0f}) build_leg(builder, f, side);
     Vec3 tip = root;

@@ -64,13 +64,17 @@ Vec3 reach_joint(Vec3 root, Vec3 end, Vec3 hint, float half_length);
 float soft_at_least(float x, float limit, float width);
 
 // Gown surface: a in [-1, 1] around the body (0 at the back, +-1 the front opening's edges),
-// v from the waist (0) to the hem (1), relative to the pelvis centre.
+// v from the waist (0) to the hem (1), relative to the pelvis centre `origin`.
 struct GownShape {
+    Vec3 origin;                // pelvis centre in the root frame
     float top_y, hem_y;         // heights relative to the pelvis centre
     float flare;
     float sway_x, sway_z;       // slow hem sway
     float ripple;               // fast hem flutter
     Vec3 at(float a, float v) const;
 };
+
+// The gown that build_character wraps around the figure for the same inputs.
+GownShape figure_gown(const appearance::Appearance& appearance, const MotionState& motion, Pose pose, float time);
 
 }  // namespace qlm::model
