@@ -1,8 +1,8 @@
 #include "main/launcher_step.h"
 
-#include "codec/json.h"
 #include "common/screen_layout.h"
 #include "main/launch_mode.h"
+#include "updates/ticket_line.h"
 
 #include <chrono>
 #include <type_traits>
@@ -193,10 +193,10 @@ CaptureDecision capture_decision(const LauncherState& state, bool hub_checking, 
 }
 
 std::optional<GameTicket> resume_ticket(const std::optional<std::string>& line) {
-    if (!line || line->size() > RESUME_LINE_LIMIT || line->empty() || line->back() != '\n') return std::nullopt;
-    auto ticket = codec::read_game_ticket(*line);
-    if (!ticket || !is_acceptable(*ticket)) return std::nullopt;
-    return *ticket;
+    // Only the line's form is ours to judge: a ticket of the wrong shape is the update's to
+    // refuse, so that the player sees why instead of a silent sign-in screen.
+    if (!line) return std::nullopt;
+    return updates::parse_ticket_line(*line);
 }
 
 }  // namespace qlm::main

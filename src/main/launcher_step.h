@@ -79,7 +79,8 @@ CaptureDecision capture_decision(const LauncherState& state, bool hub_checking, 
 inline constexpr double PREVIEW_STATUS_WAIT_SECONDS = 5.0;
 
 // The session handed over on standard input in the resume mode: one line of at most 1024
-// bytes, ending with a line feed, holding an acceptable `GameTicket`.
+// bytes, ending with a line feed, holding one `GameTicket` object. Its fields are not judged
+// here: the update refuses a ticket of the wrong form with a message.
 inline constexpr std::size_t RESUME_LINE_LIMIT = 1024;
 std::optional<GameTicket> resume_ticket(const std::optional<std::string>& line);
 

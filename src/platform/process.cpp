@@ -4,8 +4,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QLM_LEAK_CHECK 1
+#endif
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -98,6 +104,15 @@ std::optional<std::filesystem::path> current_executable() {
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || path.empty()) return std::nullopt;
     return path;
+}
+
+void end_process(int status) {
+    std::fflush(nullptr);
+#ifdef QLM_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    // _exit rather than _Exit: the thread checker hooks this one to report at the end.
+    _exit(status);
 }
 
 #else

@@ -55,4 +55,11 @@ std::expected<StartedChild, std::error_code> start_process(const std::filesystem
 // Full path of the running executable, if the system can tell.
 std::optional<std::filesystem::path> current_executable();
 
+// Ends the process with `status` once standard output and standard error are flushed,
+// without running atexit handlers or the destructors of static objects: threads that are
+// abandoned at close (a worker mid-download, the hub) may still be inside the TLS and
+// crypto libraries, whose clean-up would free what they are using. Builds with the leak
+// checker run its check here first, since it would otherwise run at exit.
+[[noreturn]] void end_process(int status);
+
 }  // namespace qlm::platform

@@ -552,31 +552,33 @@ TEST(LauncherStep, PreviewCaptureWaitsForTheWorldStatusAtMostFiveSeconds) {
     }
 }
 
-TEST(LauncherStep, ResumeLineMustBeOneAcceptableTicketEndingInALineFeed) {
+TEST(LauncherStep, ResumeLineMustBeOneTicketObjectEndingInALineFeed) {
     const std::string hex(64, 'f');
     const std::string good = R"({"username":"quindle","ticket":")" + hex + "\"}";
+    const GameTicket quindle{"quindle", hex};
     struct ResumeCase {
         std::optional<std::string> line;
-        bool accepted;
+        std::optional<GameTicket> ticket;
     };
+    // Names and tickets of any form go through: the update refuses them with its message.
     const ResumeCase cases[] = {
-        {good + "\n", true},
-        {"  " + good + " \t\r\n", true},
-        {good, false},                      // end of input before the line feed
-        {std::nullopt, false},              // terminal or unreadable
-        {"\n", false},
-        {good + "x\n", false},
-        {R"({"username":"quindle","ticket":"abc"})" "\n", false},
-        {R"({"username":"quin dle","ticket":")" + hex + "\"}\n", false},
-        {R"({"username":"quindle"})" "\n", false},
-        {good + std::string(RESUME_LINE_LIMIT - good.size() - 1, ' ') + "\n", true},  // exactly 1024 bytes
-        {good + std::string(RESUME_LINE_LIMIT - good.size(), ' ') + "\n", false},     // 1025 bytes
+        {good + "\n", quindle},
+        {"  " + good + " \t\r\n", quindle},
+        {good, std::nullopt},               // end of input before the line feed
+        {std::nullopt, std::nullopt},       // terminal or unreadable
+        {"\n", std::nullopt},
+        {good + "x\n", std::nullopt},
+        {R"({"username":"quindle"})" "\n", std::nullopt},
+        {R"({"username":"quindle","ticket":7})" "\n", std::nullopt},
+        {R"({"username":"quindle","ticket":"abc","ticket":"abd"})" "\n", std::nullopt},
+        {R"({"username":"quindle","ticket":"short"})" "\n", GameTicket{"quindle", "short"}},
+        {R"({"username":"quin dle","ticket":")" + hex + "\"}\n", GameTicket{"quin dle", hex}},
+        {R"({"username":"","ticket":")" + hex + "\"}\n", GameTicket{"", hex}},
+        {R"({"username":"a_name_of_21_letters_","ticket":"","extra":1})" "\n", GameTicket{"a_name_of_21_letters_", ""}},
+        {good + std::string(RESUME_LINE_LIMIT - good.size() - 1, ' ') + "\n", quindle},  // exactly 1024 bytes
+        {good + std::string(RESUME_LINE_LIMIT - good.size(), ' ') + "\n", std::nullopt},  // 1025 bytes
     };
-    for (const auto& c : cases) {
-        auto ticket = resume_ticket(c.line);
-        EXPECT_EQ(bool(ticket), c.accepted) << (c.line ? *c.line : "<none>");
-        if (ticket) EXPECT_EQ(*ticket, (GameTicket{"quindle", hex}));
-    }
+    for (const auto& c : cases) EXPECT_EQ(resume_ticket(c.line), c.ticket) << (c.line ? *c.line : "<none>");
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
 #include "main/entry.h"
+#include "platform/process.h"
 
-int main(int argc, char** argv) { return qlm::main::run_launcher(argc, argv); }
+// Ended, not returned from: a return would run the libraries' exit-time clean-up under the
+// worker and hub threads that closing the launcher leaves running.
+int main(int argc, char** argv) { qlm::platform::end_process(qlm::main::run_launcher(argc, argv)); }

@@ -211,15 +211,49 @@ TEST_F(LauncherProgram, ClosingTheWindowClosesTheLauncher) {
     EXPECT_EQ(finish(10s), 0) << error_text();
 }
 
-class ResumeWithBadInput : public LauncherProgram {
+// The launcher's window as a picture, taken from outside by the display's own tools.
+std::optional<qlm::shell::Image> window_picture(const std::string& display, const fs::path& folder) {
+    fs::path file = folder / "window.png";
+    fs::remove(file);
+    pid_t pid = spawn({"import", "-window", "Quellmoor Launcher", file.string()}, {"DISPLAY=" + display}, {},
+                      "/dev/null", folder / "import.err");
+    if (wait_for(pid, 10s) != 0) return std::nullopt;
+    auto picture = qlm::shell::read_png_file(file);
+    if (!picture) return std::nullopt;
+    return std::move(*picture);
+}
+
+// In a 1000 x 600 window: the red face of "Log in to Quellmoor", and salmon (#FFAD94) text
+// on the message line under the buttons.
+bool sign_in_screen_with_message(const qlm::shell::Image& picture) {
+    if (picture.width != 1000 || picture.height != 600) return false;
+    auto button = picture.pixel(200, 323);
+    if (button.r < 150 || button.g > 90) return false;
+    int text = 0;
+    for (int y = 420; y < 450; ++y)
+        for (int x = 50; x < 350; ++x) {
+            auto p = picture.pixel(x, y);
+            text += std::abs(p.r - 255) < 30 && std::abs(p.g - 0xAD) < 30 && std::abs(p.b - 0x94) < 30;
+        }
+    return text > 20;
+}
+
+class ResumeWithMalformedTicket : public LauncherProgram {
 protected:
-    ResumeWithBadInput() { stdin_text_ = "{\"username\":\"quindle\",\"ticket\":\"short\"}\n"; }
+    ResumeWithMalformedTicket() { stdin_text_ = "{\"username\":\"quindle\",\"ticket\":\"short\"}\n"; }
 };
 
-TEST_F(ResumeWithBadInput, ShowsTheSignInScreenAndClosesOnEscape) {
+TEST_F(ResumeWithMalformedTicket, RunsTheUpdateThatShowsItsFailureThenClosesOnEscape) {
     start({"--resume"});
     focus_launcher();
-    EXPECT_FALSE(finish(500ms));
+    // A ticket line that was ignored would leave the sign-in screen without a message.
+    bool shown = false;
+    for (auto deadline = Clock::now() + 20s; !shown && Clock::now() < deadline;) {
+        auto picture = window_picture(display_, folder_);
+        shown = picture && sign_in_screen_with_message(*picture);
+    }
+    EXPECT_TRUE(shown) << "no failure message on the sign-in screen: " << error_text();
+    EXPECT_TRUE(fs::is_directory(folder_ / "data" / "Quellmoor" / "installed")) << "the update did not start";
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
     EXPECT_EQ(finish(10s), 0) << error_text();
 }

@@ -1,0 +1,129 @@
+// The resume mode in a real window: the line on standard input decides whether an update
+// starts and with which session, and a ticket of the wrong form reaches the player as the
+// update's own message on the sign-in screen.
+#include "main/launcher_routine.h"
+#include "shell/window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace qlm;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Standard input replaced by a pipe holding `text`, as a hand-over gives it.
+class StandardInput {
+public:
+    explicit StandardInput(const std::string& text) {
+        saved_ = dup(STDIN_FILENO);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        ok_ = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(fds[1]);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+    }
+    ~StandardInput() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
+class Resume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        folder_ = fs::temp_directory_path() / ("qlm-resume-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (const char* name : {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            setenv(name, folder_.c_str(), 1);
+        shell::WindowConfig config;
+        config.title = "Quellmoor resume test " + std::to_string(getpid());
+        ASSERT_TRUE(shell::open_window(config).has_value());
+    }
+    void TearDown() override {
+        shell::close_window();
+        fs::remove_all(folder_);
+    }
+
+    // Runs launcher frames until `done` holds; false when the routine closed or 20 s passed.
+    static bool frames_until(main::LauncherRoutine& routine, const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            shell::begin_frame();
+            bool closed = routine.frame() == shell::FrameAction::Close;
+            shell::end_frame();
+            if (closed) return false;
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(Resume, TicketOfTheWrongFormEndsTheUpdateWithItsMessage) {
+    StandardInput input("{\"username\":\"quindle\",\"ticket\":\"short\"}\n");
+    ASSERT_TRUE(input.ok());
+    main::LauncherRoutine routine("--resume", false);  // the real job runner
+    const main::LauncherState& state = routine.state();
+    ASSERT_TRUE(frames_until(routine, [&] { return !state.message.empty(); })) << "no update ran";
+    EXPECT_EQ(state.message, "Release verification failed.");
+    EXPECT_EQ(main::screen_of(state), main::Screen::sign_in);
+    EXPECT_TRUE(fs::is_directory(folder_ / "Quellmoor" / "installed")) << "the update did not start";
+}
+
+TEST_F(Resume, AnyTicketObjectOnTheLineStartsTheUpdateWithThatSession) {
+    const std::string hex(64, 'a');
+    struct Case {
+        std::string line;
+        std::optional<GameTicket> update;  // the job's session, or none started
+    };
+    const Case cases[] = {
+        {R"({"username":"a_name_of_21_letters_","ticket":")" + hex + "\"}\n", GameTicket{"a_name_of_21_letters_", hex}},
+        {R"( {"ticket":"x","username":"","more":[1]} )" "\n", GameTicket{"", "x"}},
+        {R"({"username":"quindle","ticket":")" + hex + "\"}", std::nullopt},  // no line feed
+        {"not json\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StandardInput input(c.line);
+        ASSERT_TRUE(input.ok());
+        // The job answers with the session it was given, so the message line shows it.
+        auto echo = [](WorkerJob job, const EventSender&) -> JobOutcome {
+            const auto& ticket = std::get<Update>(job).ticket;
+            return Failed{Message("update " + ticket.username + "/" + ticket.ticket)};
+        };
+        main::LauncherRoutine routine("--resume", false, echo);
+        const main::LauncherState& state = routine.state();
+        // The first frame reads the line and starts the worker, if any.
+        ASSERT_TRUE(frames_until(routine, [] { return true; })) << c.line;
+        if (!c.update) {
+            EXPECT_FALSE(state.worker.has_value()) << c.line;
+            EXPECT_EQ(main::screen_of(state), main::Screen::sign_in) << c.line;
+            EXPECT_EQ(state.message, "") << c.line;
+            continue;
+        }
+        ASSERT_TRUE(frames_until(routine, [&] { return !state.message.empty(); })) << c.line;
+        EXPECT_EQ(state.message, "update " + c.update->username + "/" + c.update->ticket) << c.line;
+    }
+}
+
+}  // namespace
