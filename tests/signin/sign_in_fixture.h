@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,9 @@ public:
         }
         return {};
     }
+
+    // Whether the browser has been opened (and has finished recording) by now.
+    bool opened() const { return std::filesystem::exists(dir_ / "url"); }
 
     // Forgets the recorded address, so the next wait sees the next attempt's.
     void forget_url() const { std::filesystem::remove(dir_ / "url"); }
@@ -173,10 +177,11 @@ struct SeenRequest {
     std::string authorization;
 };
 
-// An answer the service gives.
+// An answer the service gives; with `silent` it reads the request and never answers.
 struct ServiceAnswer {
     int status = 200;
     std::string body;
+    bool silent = false;
 };
 
 // The game server's sign-in calls on 127.0.0.1, port chosen by the system; plain HTTP, or
@@ -191,9 +196,10 @@ public:
             server_ = std::make_unique<httplib::Server>();
         }
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             seen_.push_back({request.path, request.body, request.get_header_value("Content-Type"),
                              request.get_header_value("Authorization")});
+            if (answer_.silent) released_.wait(lock, [this] { return stopping_; });
             response.status = answer_.status;
             if (!answer_.body.empty()) response.set_content(answer_.body, "application/json");
         };
@@ -204,6 +210,11 @@ public:
         while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ScriptedService() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
         server_->stop();
         thread_.join();
     }
@@ -224,6 +235,8 @@ private:
     std::thread thread_;
     std::uint16_t port_ = 0;
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
     ServiceAnswer answer_;
     std::vector<SeenRequest> seen_;
 };
