@@ -54,8 +54,13 @@ protected:
         Finished finished;
         if (sign_in) {
             auto url = browser.wait_for_url();
-            auto port = static_cast<std::uint16_t>(std::stoi(scripted::query_value(url, "port")));
-            finished.browser_answer = scripted::exchange_raw(port, callback_of(url, port));
+            auto port = scripted::query_value(url, "port");
+            if (port.empty()) {
+                ADD_FAILURE() << "the browser was not opened";
+            } else {
+                auto number = static_cast<std::uint16_t>(std::stoi(port));
+                finished.browser_answer = scripted::exchange_raw(number, callback_of(url, number));
+            }
         }
         finished.outcome = outcome.get();
         while (auto event = receiver.try_receive()) finished.events.push_back(std::move(*event));
