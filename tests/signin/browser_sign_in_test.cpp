@@ -256,16 +256,21 @@ std::vector<std::string> children() {
 
 long zombie_count() { return std::ranges::count(children(), std::string("Z")); }
 
-TEST(BrowserSignInOpening, OpenerIsReaped) {
-    ScriptedBrowser browser;
+TEST(BrowserSignInOpening, OpenerIsReapedWhetherItEndsDuringTheAttemptOrAfterIt) {
     ScriptedService service(false);
-    for (int i = 0; i < 3; ++i) {
-        SignInRun run(net::make_test_client(), options_for(service, 300ms));
-        ASSERT_FALSE(browser.wait_for_url().empty());
-        ASSERT_TRUE(run.result());
+    for (bool outlives : {false, true}) {
+        SCOPED_TRACE(outlives ? "browser still open when the attempt ends" : "browser done during the attempt");
+        ScriptedBrowser browser(0, outlives);
+        for (int i = 0; i < 3; ++i) {
+            SignInRun run(net::make_test_client(), options_for(service, 300ms));
+            ASSERT_FALSE(browser.wait_for_url().empty());
+            ASSERT_TRUE(run.result());
+            browser.forget_url();
+            if (outlives) browser.close();
+        }
+        // Every opener ends soon; one that nobody waits for stays behind as a zombie.
+        EXPECT_TRUE(test::wait_until([] { return children().empty(); })) << zombie_count() << " zombies";
     }
-    // Every opener ends soon; one that nobody waits for stays behind as a zombie.
-    EXPECT_TRUE(test::wait_until([] { return children().empty(); })) << zombie_count() << " zombies";
 }
 
 TEST(CodeChallenge, Rfc7636Example) {

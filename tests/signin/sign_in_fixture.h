@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,14 +44,20 @@ inline std::filesystem::path make_temp_dir() {
 }
 
 // $BROWSER for xdg-open: a script that records the address it was given and exits with
-// `exit_status`. DISPLAY is unset so xdg-open takes $BROWSER rather than a desktop handler.
+// `exit_status`; with `stays_open`, only once the test calls close(). DISPLAY is unset so
+// xdg-open takes $BROWSER rather than a desktop handler.
 class ScriptedBrowser {
 public:
-    explicit ScriptedBrowser(int exit_status = 0) : dir_(make_temp_dir()) {
+    explicit ScriptedBrowser(int exit_status = 0, bool stays_open = false) : dir_(make_temp_dir()) {
         auto script = dir_ / "browser";
+        std::string wait;
+        if (stays_open) {
+            mkfifo((dir_ / "window").c_str(), 0600);
+            wait = "read _ < '" + (dir_ / "window").string() + "'\n";
+        }
         std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (dir_ / "url.part").string() << "' && mv '"
-                              << (dir_ / "url.part").string() << "' '" << (dir_ / "url").string() << "'\nexit "
-                              << exit_status << "\n";
+                              << (dir_ / "url.part").string() << "' '" << (dir_ / "url").string() << "'\n"
+                              << wait << "exit " << exit_status << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         setenv("BROWSER", script.c_str(), 1);
         unsetenv("DISPLAY");
@@ -76,6 +83,9 @@ public:
 
     // Whether the browser has been opened (and has finished recording) by now.
     bool opened() const { return std::filesystem::exists(dir_ / "url"); }
+
+    // Lets a browser that stays open end (waits until one is there to be closed).
+    void close() const { std::ofstream(dir_ / "window").close(); }
 
     // Forgets the recorded address, so the next wait sees the next attempt's.
     void forget_url() const { std::filesystem::remove(dir_ / "url"); }
