@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <thread>
 
 namespace qlm::updates {
 
@@ -132,7 +131,7 @@ std::expected<fs::path, Message> replace_launcher_file(const fs::path& target, s
             auto target_exists = exists_without_following(target);
             if (!target_exists || *target_exists) break;
             if (!platform::rename_no_replace(existing, target)) {
-                std::this_thread::sleep_for(options.pause);
+                options.sleep(options.pause);
                 continue;
             }
         }
@@ -141,7 +140,7 @@ std::expected<fs::path, Message> replace_launcher_file(const fs::path& target, s
             return target;
         }
         if (renaming_earlier_name && !platform::rename_no_replace(target, existing)) break;
-        std::this_thread::sleep_for(options.pause);
+        options.sleep(options.pause);
     }
     return std::unexpected(Message(SHORTCUT_NOT_UPDATED));
 }

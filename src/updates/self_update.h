@@ -7,10 +7,13 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qlm::updates {
@@ -32,10 +35,14 @@ std::vector<platform::EnvironmentEntry> set_launcher_path_hint();
 std::expected<std::filesystem::path, Message> install_launcher_copy(const std::filesystem::path& install_folder,
                                                                     const Artifact& launcher);
 
-// How long replace_launcher_file keeps trying a rename that fails (50 x 100 ms normally).
+// How long replace_launcher_file keeps trying a rename that fails: 50 attempts, each
+// followed by a pause of 100 ms. Tests pass their own `sleep` to look between attempts.
 struct ReplaceOptions {
     int attempts = 50;
     std::chrono::milliseconds pause{100};
+    std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
 };
 
 // Writes `bytes` into the open temporary file, then renames it over `target` (renaming an

@@ -4,6 +4,7 @@
 #include "hub/hub.h"
 #include "silent_server.h"
 #include "stand_in.h"
+#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -232,11 +233,10 @@ TEST(HubThread, EndsByItselfOnceTheHubIsDropped) {
         ASSERT_TRUE(poll_until(hub, [&] { return hub.status.kind == Kind::online; }));
         EXPECT_NE(finished.wait_for(0s), std::future_status::ready);
     }
+    const int at_drop = server.requests("status");
     // At most one more round after the drop: its send fails and the thread returns.
     ASSERT_EQ(finished.wait_for(20s), std::future_status::ready);
-    const int after_end = server.requests("status");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(server.requests("status"), after_end);
+    EXPECT_LE(server.requests("status"), at_drop + 1);
 }
 
 TEST(HubThread, DroppingTheHubNeverWaitsForARequestInFlight) {
@@ -250,7 +250,9 @@ TEST(HubThread, DroppingTheHubNeverWaitsForARequestInFlight) {
     options.on_thread_end = [ended] { ended->set_value(); };
     {
         HubState hub = start_hub(std::move(options));
-        std::this_thread::sleep_for(200ms);  // the thread is now inside its first request
+        // Its connection waiting on the silent server: the thread is inside its first request.
+        const auto port = static_cast<std::uint16_t>(std::stoi(silent.url().substr(silent.url().rfind(':') + 1)));
+        ASSERT_TRUE(qlm::test::wait_until([&] { return qlm::test::unaccepted_connections(port) >= 1u; }));
     }
     // The hub is gone while the thread still waits on the silent server...
     EXPECT_EQ(finished.wait_for(0s), std::future_status::timeout);

@@ -1,6 +1,7 @@
 #include "crypto/sha256.h"
 #include "pipeline_fixture.h"
 #include "platform/process.h"
+#include "support/waiting.h"
 #include "updates/install.h"
 #include "updates/launch.h"
 #include "updates/ticket_line.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace qlm::updates {
 namespace {
@@ -22,13 +22,6 @@ namespace {
 using namespace pipeline_test;
 
 const GameTicket TICKET{"quindle", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"};
-
-// Waits for the stand-in game to write its record (it runs on its own).
-std::string wait_for_record(const fs::path& path) {
-    for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return read_text(path);
-}
 
 class LaunchTest : public ::testing::Test {
 protected:
@@ -50,8 +43,13 @@ protected:
 
 TEST_F(LaunchTest, GameReceivesItsArgumentsAndExactlyTheTicketLine) {
     auto game = installed_game();
-    ASSERT_TRUE(launch_game(game));
-    std::string record = wait_for_record(folder.path() / "record.json");
+    std::expected<void, Message> launched;
+    // The game has written its record once it has exited and let go of our output.
+    auto output = test::output_of_children([&] { launched = launch_game(game); });
+    ASSERT_TRUE(launched) << launched.error();
+    ASSERT_TRUE(output);
+    EXPECT_EQ(*output, "Quellmoor (stand-in): accepted as quindle\n");
+    std::string record = read_text(folder.path() / "record.json");
     std::string digest = crypto::to_hex(crypto::sha256(ticket_line(TICKET)));
     EXPECT_NE(record.find(R"("arguments":["--multiplayer","--ticket-stdin"])"), std::string::npos) << record;
     EXPECT_NE(record.find(R"("verdict":"accepted")"), std::string::npos) << record;
@@ -66,10 +64,11 @@ TEST_F(LaunchTest, ChangedGameFileIsNotStarted) {
         f.seekp(100);
         f.put('\x55');
     }
-    auto result = launch_game(game);
+    std::expected<void, Message> result;
+    auto output = test::output_of_children([&] { result = launch_game(game); });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Release verification failed.");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(output, "") << "no child was started";
     EXPECT_FALSE(fs::exists(folder.path() / "record.json"));
 }
 
@@ -81,38 +80,43 @@ TEST_F(LaunchTest, MissingProgramCannotStart) {
 }
 
 TEST(StartedChild, WriteToAClosedInputFailsWithoutKillingUs) {
-    auto child = platform::start_process("/bin/true", {}, {}, platform::ChildInput::Pipe);
+    std::optional<platform::StartedChild> child;
+    // Once /bin/true has let go of our output it has exited, and its input is closed too.
+    auto output = test::output_of_children([&] {
+        if (auto started = platform::start_process("/bin/true", {}, {}, platform::ChildInput::Pipe))
+            child.emplace(std::move(*started));
+    });
     ASSERT_TRUE(child);
-    int pid = child->pid();
-    // The reaper thread collects /bin/true; once it is gone its end of the pipe is closed.
-    for (int i = 0; i < 200 && fs::exists("/proc/" + std::to_string(pid)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(output, "");
     std::string line = ticket_line(TICKET);
     EXPECT_FALSE(child->write_input_once(line));
 }
 
 TEST(StartedChild, ChildEnvironmentGetsExtraEntries) {
-    test::TempDir folder;
-    fs::path out = folder.path() / "env.txt";
-    const std::string args[] = {"-c", "printf %s \"$QLM_LAUNCHER_PATH\" > '" + out.string() + "'"};
+    const std::string args[] = {"-c", "printf %s \"$QLM_LAUNCHER_PATH\""};
     const platform::EnvironmentEntry extra[] = {{"QLM_LAUNCHER_PATH", "/players/Quellmoor Launcher.exe"}};
     setenv("QLM_LAUNCHER_PATH", "/old/value", 1);
-    ASSERT_TRUE(platform::start_process("/bin/sh", args, extra, platform::ChildInput::Inherit));
+    bool started = false;
+    auto output = test::output_of_children(
+        [&] { started = platform::start_process("/bin/sh", args, extra, platform::ChildInput::Inherit).has_value(); });
     unsetenv("QLM_LAUNCHER_PATH");
-    EXPECT_EQ(wait_for_record(out), "/players/Quellmoor Launcher.exe");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(output, "/players/Quellmoor Launcher.exe");
 }
 
 TEST(StartedChild, InheritsOnlyTheStandardStreams) {
-    test::TempDir folder;
-    fs::path out = folder.path() / "fds.txt";
-    int leaked = ::dup(STDERR_FILENO);  // no close-on-exec, like a library's descriptor
+    const std::string args[] = {"-c", "ls /proc/$$/fd"};
+    int leaked = -1;
+    bool started = false;
+    auto output = test::output_of_children([&] {
+        leaked = ::dup(STDERR_FILENO);  // no close-on-exec, like a library's descriptor
+        auto child = platform::start_process("/bin/sh", args, {}, platform::ChildInput::Pipe);
+        ::close(leaked);
+        started = child.has_value();
+    });
     ASSERT_GE(leaked, 3);
-    const std::string args[] = {"-c", "exec > '" + out.string() + "'; ls /proc/$$/fd"};
-    auto child = platform::start_process("/bin/sh", args, {}, platform::ChildInput::Pipe);
-    ::close(leaked);
-    ASSERT_TRUE(child);
-    child->close_input();
-    EXPECT_EQ(wait_for_record(out), "0\n1\n2\n");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(output, "0\n1\n2\n");
 }
 
 }  // namespace

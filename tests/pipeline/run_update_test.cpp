@@ -1,12 +1,12 @@
 #include "pipeline_fixture.h"
 #include "support/devserver.h"
+#include "support/waiting.h"
 #include "updates/job_runner.h"
 #include "updates/ticket_line.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -94,8 +94,8 @@ TEST_F(RunUpdate, SecondRunSendsTwoProgressEventsAndWritesNothing) {
     ASSERT_TRUE(server->publish(game, launcher, "0.1.19", 7, LAUNCHER_BUILD, RELEASE_PLATFORM));
     ASSERT_TRUE(std::holds_alternative<ReadyGame>(run()));
     auto before = install_entries();
-    auto manifest_time = fs::last_write_time(install / "7.json");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto manifest_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(install / "7.json", manifest_time);
 
     ASSERT_TRUE(std::holds_alternative<ReadyGame>(run()));
     auto progress = progress_of(events);
@@ -142,10 +142,10 @@ TEST_F(RunUpdate, UnknownTicketIsAnExpiredSession) {
 }
 
 TEST_F(RunUpdate, NewerLauncherIsDownloadedStoredAndStartedWithTheSession) {
-    fs::path record = root.path() / "resumed";
-    std::string newer = "#!/bin/sh\nprintf '%s ' \"$@\" > '" + record.string() + "'\ncat >> '" + record.string() + "'\n";
+    std::string newer = "#!/bin/sh\nprintf '%s ' \"$@\"\ncat\n";
     ASSERT_TRUE(server->publish(game, newer, "0.1.19", 8, LAUNCHER_BUILD + 1, RELEASE_PLATFORM));
-    auto outcome = run();
+    JobOutcome outcome;
+    auto resumed = test::output_of_children([&] { outcome = run(); });
     ASSERT_TRUE(std::holds_alternative<HandedOver>(outcome))
         << (std::holds_alternative<Failed>(outcome) ? std::get<Failed>(outcome).message : "");
 
@@ -159,9 +159,7 @@ TEST_F(RunUpdate, NewerLauncherIsDownloadedStoredAndStartedWithTheSession) {
 
     EXPECT_FALSE(fs::exists(install / (artifact_of(game).sha256 + ".exe"))) << "the new launcher checks the game";
     EXPECT_TRUE(fs::exists(install / "8.json"));
-    for (int i = 0; i < 100 && read_text(record).find('\n') == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read_text(record), "--resume " + ticket_line(SESSION));
+    EXPECT_EQ(resumed, "--resume " + ticket_line(SESSION));
 }
 
 TEST_F(RunUpdate, SameBuildFromOutsideTheInstallFolderGoesOnToTheGame) {

@@ -1,11 +1,13 @@
 #include "pipeline_fixture.h"
 #include "platform/shell_notify.h"
+#include "support/waiting.h"
 #include "updates/self_update.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace qlm::updates {
@@ -94,8 +96,8 @@ TEST_F(SelfUpdate, FileThatAlreadyMatchesIsNotRewritten) {
     write_file(player() / "Quellmoor Launcher.exe", new_bytes, true);
     // Recognised through a manifest naming the new build too.
     write_file(install / "4.json", signed_envelope(root.path() / "game.bin", root.path() / "new.bin", 4, 16));
-    auto before = fs::last_write_time(player() / "Quellmoor Launcher.exe");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(player() / "Quellmoor Launcher.exe", before);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(fs::last_write_time(player() / "Quellmoor Launcher.exe"), before);
@@ -130,12 +132,65 @@ TEST_F(SelfUpdate, TargetThatCannotBeReplacedGivesUpAfterFiftyAttempts) {
     fs::path temporary = player() / ".quellmoor-launcher-test.tmp";
     auto file = platform::File::create_new(temporary, 0755);
     ASSERT_TRUE(file);
-    auto start = std::chrono::steady_clock::now();
-    auto result = replace_launcher_file(target, new_bytes, launcher, temporary, std::move(*file), target);
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    std::vector<std::chrono::milliseconds> pauses;
+    ReplaceOptions options;
+    options.sleep = [&](std::chrono::milliseconds d) { pauses.push_back(d); };
+    auto result = replace_launcher_file(target, new_bytes, launcher, temporary, std::move(*file), target, options);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
-    EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(50, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(notes.empty());
+}
+
+// Replacing an older-named file whose last rename never succeeds: the older name is a
+// folder, which can be renamed to the current name but never replaced there.
+class EarlierNameReplacement : public SelfUpdate {
+protected:
+    void SetUp() override {
+        SelfUpdate::SetUp();
+        fs::create_directories(existing / "kept");
+        auto file = platform::File::create_new(temporary, 0755);
+        ASSERT_TRUE(file);
+        temporary_file.emplace(std::move(*file));
+    }
+    std::expected<fs::path, Message> replace(const std::function<void()>& between_attempts) {
+        ReplaceOptions options;
+        options.sleep = [&](std::chrono::milliseconds) {
+            ++pauses;
+            between_attempts();
+        };
+        return replace_launcher_file(target, new_bytes, launcher, temporary, std::move(*temporary_file), existing,
+                                     options);
+    }
+
+    fs::path target = player() / "Quellmoor Launcher.exe";
+    fs::path existing = player() / "Brindle Launcher.exe";
+    fs::path temporary = player() / ".quellmoor-launcher-test.tmp";
+    std::optional<platform::File> temporary_file;
+    int pauses = 0;
+};
+
+TEST_F(EarlierNameReplacement, OlderNameIsBackBeforeEveryRetry) {
+    int back_in_place = 0;
+    auto result = replace([&] {
+        if (fs::exists(existing / "kept") && !fs::exists(target)) ++back_in_place;
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
+    EXPECT_EQ(pauses, 50);
+    EXPECT_EQ(back_in_place, 50);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(EarlierNameReplacement, TargetThatAppearsMeanwhileIsLeftAloneAndEndsTheTries) {
+    auto result = replace([&] {
+        if (!fs::exists(target)) write_file(target, "someone else's launcher");
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
+    EXPECT_EQ(pauses, 1) << "gives up at the next attempt";
+    EXPECT_EQ(read_text(target), "someone else's launcher");
+    EXPECT_TRUE(fs::exists(existing / "kept"));
     EXPECT_TRUE(notes.empty());
 }
 
@@ -153,9 +208,9 @@ TEST_F(SelfUpdate, WrongBytesNeverReachTheTarget) {
 
 class HandOff : public IsolatedInstall {
 protected:
-    // A launcher build `launcher_build` installed as a script that leaves a marker file.
+    // A launcher build `launcher_build` installed as a script that prints its argument count.
     fs::path install_launcher(std::uint64_t launcher_build) {
-        std::string script = "#!/bin/sh\necho \"$#\" > '" + (root.path() / "started").string() + "'\n";
+        std::string script = "#!/bin/sh\necho \"$#\"\n";
         write_file(root.path() / "launcher.bin", script, true);
         write_file(root.path() / "game.bin", "game");
         write_file(install / "5.json", signed_envelope(root.path() / "game.bin", root.path() / "launcher.bin", 5, launcher_build));
@@ -163,35 +218,36 @@ protected:
         write_file(path, script, true);
         return path;
     }
-    bool started() {
-        for (int i = 0; i < 100 && !fs::exists(root.path() / "started"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return fs::exists(root.path() / "started");
+    // Whether the hand-off says it started a launcher, and what the started ones printed.
+    std::pair<bool, std::optional<std::string>> hand_off() {
+        bool handed = false;
+        auto output = test::output_of_children([&] { handed = hand_off_to_installed_launcher(); });
+        return {handed, output};
     }
 };
 
 TEST_F(HandOff, NewerInstalledBuildIsStartedWithoutArguments) {
     install_launcher(LAUNCHER_BUILD + 1);
-    EXPECT_TRUE(hand_off_to_installed_launcher());
-    ASSERT_TRUE(started());
-    EXPECT_EQ(read_text(root.path() / "started"), "0\n");
+    auto [handed, output] = hand_off();
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(output, "0\n");
 }
 
 TEST_F(HandOff, SameBuildOrDamagedCopyOrNoFolderRunsItself) {
     install_launcher(LAUNCHER_BUILD);
-    EXPECT_FALSE(hand_off_to_installed_launcher());
+    EXPECT_EQ(hand_off(), std::make_pair(false, std::optional<std::string>("")));
 
     fs::path copy = install_launcher(LAUNCHER_BUILD + 1);
     write_file(copy, "#!/bin/sh\necho damaged\n", true);
-    EXPECT_FALSE(hand_off_to_installed_launcher());
+    EXPECT_EQ(hand_off(), std::make_pair(false, std::optional<std::string>("")));
 
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("LOCALAPPDATA", "", 1);
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "relative", 1);
-    EXPECT_FALSE(hand_off_to_installed_launcher());
+    auto without_folder = hand_off();
     setenv("HOME", home.c_str(), 1);
-    EXPECT_FALSE(fs::exists(root.path() / "started"));
+    EXPECT_EQ(without_folder, std::make_pair(false, std::optional<std::string>("")));
 }
 
 }  // namespace

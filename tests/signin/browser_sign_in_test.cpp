@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/waiting.h"
+
 #include <dirent.h>
+#include <poll.h>
+
+#include <algorithm>
 
 namespace qlm::signin {
 namespace {
@@ -138,18 +143,28 @@ TEST_F(BrowserSignIn, SilentAndTricklingClientsDoNotHoldTheAttempt) {
     auto a = attempt_of(browser.wait_for_url());
     int silent = connect_loopback(a.port);
     ASSERT_GE(silent, 0);
-    // A head that never ends: the 2-second budget holds for the whole connection.
+    // A head that never ends, one byte every 100 ms for up to 10 s: the 2-second budget
+    // holds for the whole connection, so the attempt answers while the bytes still come.
+    constexpr int MAX_BYTES = 100;
+    int sent = 0;
+    std::string trickle_answer;
     std::thread trickle([&] {
         int fd = connect_loopback(a.port);
-        for (int i = 0; i < 40 && fd >= 0; ++i) {
+        for (; sent < MAX_BYTES && fd >= 0; ++sent) {
             if (::send(fd, "X", 1, MSG_NOSIGNAL) < 0) break;
-            std::this_thread::sleep_for(100ms);
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                trickle_answer = read_to_end(fd);
+                break;
+            }
         }
         ::close(fd);
     });
     EXPECT_EQ(read_to_end(silent), invalid_request_answer());
     ::close(silent);
     trickle.join();
+    EXPECT_EQ(trickle_answer, invalid_request_answer());
+    EXPECT_LT(sent, MAX_BYTES);
     EXPECT_EQ(exchange_raw(a.port, callback(a)), signed_in_answer());
     auto result = run.result();
     ASSERT_TRUE(result && *result);
@@ -159,7 +174,9 @@ TEST_F(BrowserSignIn, CancelActsAtTheNextRound) {
     SignInRun run(net::make_test_client(), options_for(service));
     auto a = attempt_of(browser.wait_for_url());
     int silent = connect_loopback(a.port);
-    std::this_thread::sleep_for(200ms);  // the attempt is now reading this connection
+    ASSERT_GE(silent, 0);
+    // Once the listener's queue is empty again, the attempt is reading this connection.
+    ASSERT_TRUE(test::wait_until([&] { return test::unaccepted_connections(a.port) == 0u; }));
     run.cancel();
     auto result = run.result();
     ASSERT_TRUE(result);
@@ -221,9 +238,9 @@ TEST(BrowserSignInOpening, OpenerThatCannotStartEndsTheAttempt) {
     EXPECT_EQ(result.error(), COULD_NOT_OPEN_BROWSER);
 }
 
-// Children of this process that have exited but were never waited for.
-int zombie_children() {
-    int zombies = 0;
+// The state letter ("R", "S", "Z", ...) of every child of this process, running or not.
+std::vector<std::string> children() {
+    std::vector<std::string> states;
     auto self = std::to_string(getpid());
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         auto stat = read_text(entry.path() / "stat");
@@ -232,21 +249,28 @@ int zombie_children() {
         std::istringstream rest(stat.substr(close + 2));
         std::string state, parent;
         rest >> state >> parent;
-        if (parent == self && state == "Z") ++zombies;
+        if (parent == self) states.push_back(state);
     }
-    return zombies;
+    return states;
 }
 
-TEST(BrowserSignInOpening, OpenerIsReaped) {
-    ScriptedBrowser browser;
+long zombie_count() { return std::ranges::count(children(), std::string("Z")); }
+
+TEST(BrowserSignInOpening, OpenerIsReapedWhetherItEndsDuringTheAttemptOrAfterIt) {
     ScriptedService service(false);
-    for (int i = 0; i < 3; ++i) {
-        SignInRun run(net::make_test_client(), options_for(service, 300ms));
-        ASSERT_FALSE(browser.wait_for_url().empty());
-        ASSERT_TRUE(run.result());
+    for (bool outlives : {false, true}) {
+        SCOPED_TRACE(outlives ? "browser still open when the attempt ends" : "browser done during the attempt");
+        ScriptedBrowser browser(0, outlives);
+        for (int i = 0; i < 3; ++i) {
+            SignInRun run(net::make_test_client(), options_for(service, 300ms));
+            ASSERT_FALSE(browser.wait_for_url().empty());
+            ASSERT_TRUE(run.result());
+            browser.forget_url();
+            if (outlives) browser.close();
+        }
+        // Every opener ends soon; one that nobody waits for stays behind as a zombie.
+        EXPECT_TRUE(test::wait_until([] { return children().empty(); })) << zombie_count() << " zombies";
     }
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(zombie_children(), 0);
 }
 
 TEST(CodeChallenge, Rfc7636Example) {

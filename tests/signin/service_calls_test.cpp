@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <optional>
+#include <vector>
+
 namespace qlm::signin {
 namespace {
 
@@ -134,6 +139,55 @@ TEST(RevokeTicket, NoServerIsFailure) {
     auto result = revoke_ticket(client, TICKET, "https://127.0.0.1:" + std::to_string(closed_port));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), LOG_OUT_IN_BROWSER_TOO);
+}
+
+TEST(ServiceCallLimits, ASilentServiceEndsEachCallAtItsOwnLimit) {
+    // Both calls reach the service, which reads them and never answers; the two run side by
+    // side so the test costs the longer limit only.
+    struct Case {
+        const char* name;
+        std::function<std::optional<Message>(net::Client&, const std::string&)> call;
+        std::string_view message;
+        std::chrono::seconds limit;
+    };
+    const Case cases[] = {
+        {"exchange",
+         [](net::Client& client, const std::string& base) {
+             auto result = exchange_code(client, base, CODE, VERIFIER, 1);
+             return result ? std::nullopt : std::optional<Message>(result.error());
+         },
+         CANNOT_REACH_SIGN_IN_SERVICE, std::chrono::seconds(12)},
+        {"revoke",
+         [](net::Client& client, const std::string& base) {
+             auto result = revoke_ticket(client, TICKET, base);
+             return result ? std::nullopt : std::optional<Message>(result.error());
+         },
+         LOG_OUT_IN_BROWSER_TOO, std::chrono::seconds(8)},
+    };
+    ScriptedService service(true);
+    service.answer({.status = 200, .body = R"({"username":"a","ticket":")" + TICKET + R"("})", .silent = true});
+    struct Ended {
+        std::optional<Message> message;
+        std::chrono::steady_clock::duration waited;
+    };
+    std::vector<std::future<Ended>> runs;
+    for (const auto& c : cases) {
+        runs.push_back(std::async(std::launch::async, [&service, &c] {
+            auto client = service_client();
+            auto started = std::chrono::steady_clock::now();
+            auto message = c.call(client, service.base(true));
+            return Ended{message, std::chrono::steady_clock::now() - started};
+        }));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& c = cases[i];
+        auto ended = runs[i].get();
+        EXPECT_EQ(ended.message, Message(c.message)) << c.name;
+        // Its own limit, not the client's two minutes nor the other call's.
+        EXPECT_GE(ended.waited, c.limit - std::chrono::milliseconds(250)) << c.name;
+        EXPECT_LT(ended.waited, c.limit + std::chrono::seconds(3)) << c.name;
+    }
+    EXPECT_EQ(service.seen().size(), 2u) << "both calls were sent";
 }
 
 TEST(ServiceBase, LocalTestGoesToPlainLoopback) {

@@ -11,9 +11,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,14 +44,20 @@ inline std::filesystem::path make_temp_dir() {
 }
 
 // $BROWSER for xdg-open: a script that records the address it was given and exits with
-// `exit_status`. DISPLAY is unset so xdg-open takes $BROWSER rather than a desktop handler.
+// `exit_status`; with `stays_open`, only once the test calls close(). DISPLAY is unset so
+// xdg-open takes $BROWSER rather than a desktop handler.
 class ScriptedBrowser {
 public:
-    explicit ScriptedBrowser(int exit_status = 0) : dir_(make_temp_dir()) {
+    explicit ScriptedBrowser(int exit_status = 0, bool stays_open = false) : dir_(make_temp_dir()) {
         auto script = dir_ / "browser";
+        std::string wait;
+        if (stays_open) {
+            mkfifo((dir_ / "window").c_str(), 0600);
+            wait = "read _ < '" + (dir_ / "window").string() + "'\n";
+        }
         std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (dir_ / "url.part").string() << "' && mv '"
-                              << (dir_ / "url.part").string() << "' '" << (dir_ / "url").string() << "'\nexit "
-                              << exit_status << "\n";
+                              << (dir_ / "url.part").string() << "' '" << (dir_ / "url").string() << "'\n"
+                              << wait << "exit " << exit_status << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         setenv("BROWSER", script.c_str(), 1);
         unsetenv("DISPLAY");
@@ -72,6 +80,12 @@ public:
         }
         return {};
     }
+
+    // Whether the browser has been opened (and has finished recording) by now.
+    bool opened() const { return std::filesystem::exists(dir_ / "url"); }
+
+    // Lets a browser that stays open end (waits until one is there to be closed).
+    void close() const { std::ofstream(dir_ / "window").close(); }
 
     // Forgets the recorded address, so the next wait sees the next attempt's.
     void forget_url() const { std::filesystem::remove(dir_ / "url"); }
@@ -173,10 +187,11 @@ struct SeenRequest {
     std::string authorization;
 };
 
-// An answer the service gives.
+// An answer the service gives; with `silent` it reads the request and never answers.
 struct ServiceAnswer {
     int status = 200;
     std::string body;
+    bool silent = false;
 };
 
 // The game server's sign-in calls on 127.0.0.1, port chosen by the system; plain HTTP, or
@@ -191,9 +206,10 @@ public:
             server_ = std::make_unique<httplib::Server>();
         }
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             seen_.push_back({request.path, request.body, request.get_header_value("Content-Type"),
                              request.get_header_value("Authorization")});
+            if (answer_.silent) released_.wait(lock, [this] { return stopping_; });
             response.status = answer_.status;
             if (!answer_.body.empty()) response.set_content(answer_.body, "application/json");
         };
@@ -204,6 +220,11 @@ public:
         while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ScriptedService() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
         server_->stop();
         thread_.join();
     }
@@ -224,6 +245,8 @@ private:
     std::thread thread_;
     std::uint16_t port_ = 0;
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
     ServiceAnswer answer_;
     std::vector<SeenRequest> seen_;
 };

@@ -104,9 +104,8 @@ enum class PageKind { Login, Register };
 
 class AccountBackend {
 public:
-    AccountBackend(sqlite3* db, std::shared_ptr<TicketStore> tickets, std::string prefix,
-                   std::chrono::milliseconds code_lifetime)
-        : db_(db), tickets_(std::move(tickets)), prefix_(std::move(prefix)), code_lifetime_(code_lifetime) {}
+    AccountBackend(sqlite3* db, std::shared_ptr<TicketStore> tickets, std::string prefix, AccountClock clock)
+        : db_(db), tickets_(std::move(tickets)), prefix_(std::move(prefix)), clock_(std::move(clock)) {}
     ~AccountBackend() { sqlite3_close(db_); }
 
     TicketStore& tickets() { return *tickets_; }
@@ -167,7 +166,7 @@ public:
         std::lock_guard lock(mutex_);
         forget_expired_codes();
         codes_[sha256_text(code)] = {username, attempt.challenge, static_cast<std::uint16_t>(std::stoi(attempt.port)),
-                                     Clock::now() + code_lifetime_};
+                                     clock_() + CODE_LIFETIME};
         return code;
     }
 
@@ -187,13 +186,13 @@ public:
     bool too_many_failures(const std::string& client) {
         std::lock_guard lock(mutex_);
         auto& times = failures_[client];
-        while (!times.empty() && Clock::now() - times.front() >= std::chrono::minutes(1)) times.pop_front();
+        while (!times.empty() && clock_() - times.front() >= std::chrono::minutes(1)) times.pop_front();
         return times.size() >= static_cast<std::size_t>(MAX_FAILED_EXCHANGES_PER_MINUTE);
     }
 
     void note_failure(const std::string& client) {
         std::lock_guard lock(mutex_);
-        failures_[client].push_back(Clock::now());
+        failures_[client].push_back(clock_());
     }
 
 private:
@@ -205,7 +204,7 @@ private:
     };
 
     void forget_expired_codes() {
-        auto now = Clock::now();
+        auto now = clock_();
         std::erase_if(codes_, [now](const auto& entry) { return entry.second.expires <= now; });
     }
 
@@ -213,7 +212,7 @@ private:
     sqlite3* db_;
     std::shared_ptr<TicketStore> tickets_;
     std::string prefix_;
-    std::chrono::milliseconds code_lifetime_;
+    AccountClock clock_;
     std::map<std::string, PendingCode> codes_;  // keyed by the code's digest
     std::map<std::string, std::deque<Clock::time_point>> failures_;
 };
@@ -388,7 +387,7 @@ std::string escape_html(std::string_view text) {
 }
 
 std::optional<TicketCheck> add_account_routes(httplib::Server& server, const std::filesystem::path& state_folder,
-                                              const std::string& prefix, std::chrono::milliseconds code_lifetime) {
+                                              const std::string& prefix, AccountClock clock) {
     auto tickets = TicketStore::open(state_folder / "tickets.sqlite");
     if (!tickets) {
         std::cerr << "qlm-devserver: " << tickets.error() << "\n";
@@ -407,7 +406,7 @@ std::optional<TicketCheck> add_account_routes(httplib::Server& server, const std
         return std::nullopt;
     }
     sqlite3_busy_timeout(db, 5000);
-    auto backend = std::make_shared<AccountBackend>(db, std::move(*tickets), prefix, code_lifetime);
+    auto backend = std::make_shared<AccountBackend>(db, std::move(*tickets), prefix, std::move(clock));
 
     for (auto [page, kind] : {std::pair{"/login", PageKind::Login}, std::pair{"/register", PageKind::Register}}) {
         server.Get(prefix + page, [backend, kind](const httplib::Request& request, httplib::Response& response) {

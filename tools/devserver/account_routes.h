@@ -34,10 +34,11 @@ inline constexpr int PASSWORD_ITERATIONS = 100000;
 // Adds the pages under `prefix` and the sign-in API to `server`. Returns the check the
 // release routes use for bearer tickets, or nothing (after saying why on standard error)
 // when the state folder cannot be used.
-// `code_lifetime` is shortened only by tests.
+// Code lifetimes and the failure window follow `clock`, which only tests replace.
+using AccountClock = std::function<std::chrono::steady_clock::time_point()>;
 std::optional<TicketCheck> add_account_routes(httplib::Server& server, const std::filesystem::path& state_folder,
                                               const std::string& prefix = "/account",
-                                              std::chrono::milliseconds code_lifetime = CODE_LIFETIME);
+                                              AccountClock clock = std::chrono::steady_clock::now);
 
 // `text` with & < > " ' written as character references.
 std::string escape_html(std::string_view text);

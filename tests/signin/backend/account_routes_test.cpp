@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -33,9 +35,9 @@ std::string file_bytes(const std::filesystem::path& path) {
 
 class Backend {
 public:
-    explicit Backend(const std::filesystem::path& state, std::chrono::milliseconds code_lifetime = CODE_LIFETIME)
+    explicit Backend(const std::filesystem::path& state, AccountClock clock = std::chrono::steady_clock::now)
         : server_((keys() / "server.pem").c_str(), (keys() / "server.key").c_str()) {
-        auto check = add_account_routes(server_, state, "/account", code_lifetime);
+        auto check = add_account_routes(server_, state, "/account", std::move(clock));
         if (!check) throw std::runtime_error("account routes did not start");
         check_ = *check;
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -235,16 +237,26 @@ TEST_F(AccountRoutes, ExchangeIsSingleUseAndBoundToPortAndChallenge) {
 }
 
 TEST_F(AccountRoutes, CodesExpire) {
-    backend_ = std::make_unique<Backend>(state_, std::chrono::milliseconds(1000));
+    // The backend's clock stands still unless the test moves it.
+    auto advanced = std::make_shared<std::atomic<std::int64_t>>(0);
+    const auto origin = std::chrono::steady_clock::now();
+    backend_ = std::make_unique<Backend>(state_, [origin, advanced] {
+        return origin + std::chrono::milliseconds(advanced->load());
+    });
     auto body = [](const std::string& code) {
         return R"({"code":")" + code + R"(","port":54321,"verifier":")" + VERIFIER + R"("})";
     };
-    auto late = registered_code();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(exchange(body(late))->status, 401);
+    auto last_moment = registered_code();
     auto c = backend_->client();
-    auto prompt = code_of_redirect(c->Post("/account/login", form("Merlin_7", "correct horse")));
-    EXPECT_EQ(exchange(body(prompt))->status, 200);
+    auto late = code_of_redirect(c->Post("/account/login", form("Merlin_7", "correct horse")));
+    ASSERT_FALSE(late.empty());
+
+    *advanced = std::chrono::duration_cast<std::chrono::milliseconds>(CODE_LIFETIME).count() - 1;
+    EXPECT_EQ(exchange(body(last_moment))->status, 200) << "still good just before its minute is over";
+    *advanced += 1;
+    EXPECT_EQ(exchange(body(late))->status, 401) << "gone once its minute is over";
+    auto fresh = code_of_redirect(c->Post("/account/login", form("Merlin_7", "correct horse")));
+    EXPECT_EQ(exchange(body(fresh))->status, 200);
 }
 
 TEST_F(AccountRoutes, TooManyFailedExchangesAreThrottled) {

@@ -27,11 +27,9 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path BROWSER_DIR = QLM_BROWSER_DIR;
 
-// playwright-core from the committed lock file; false (and the reason in `log`) if npm fails.
-bool install_driver(const std::filesystem::path& log) {
-    if (std::filesystem::exists(BROWSER_DIR / "node_modules" / "playwright-core" / "package.json")) return true;
-    std::string command = "cd '" + BROWSER_DIR.string() + "' && npm ci --no-audit --no-fund > '" + log.string() + "' 2>&1";
-    return std::system(command.c_str()) == 0;
+// playwright-core, installed from the committed lock file by scripts/test before any test runs.
+bool driver_installed() {
+    return std::filesystem::exists(BROWSER_DIR / "node_modules" / "playwright-core" / "package.json");
 }
 
 std::vector<WorkerEvent> drain(EventReceiver& events) {
@@ -45,7 +43,9 @@ protected:
     void SetUp() override {
         if (!std::filesystem::exists("/usr/bin/chromium") || std::system("node --version > /dev/null 2>&1") != 0)
             GTEST_SKIP() << "needs /usr/bin/chromium and node (scripts/packages.txt installs both)";
-        ASSERT_TRUE(install_driver(work_.path() / "npm.log")) << test::read_text(work_.path() / "npm.log");
+        if (!driver_installed())
+            GTEST_SKIP() << "needs playwright-core in " << (BROWSER_DIR / "node_modules").string()
+                         << ": run `npm ci` there (scripts/test does it before the tests)";
         auto server = test::DevServer::start();
         ASSERT_TRUE(server) << server.error();
         server_.emplace(std::move(*server));

@@ -1,0 +1,73 @@
+// Stands in for the launcher where what matters is the running executable itself: its
+// path (the installed copy) or its file name (the player's launcher file). The tests copy
+// it into place, run it, and read what it prints.
+//
+//   probe update BASE_URL CA_FILE TICKET   the update pipeline; one line per event, then the outcome
+//   probe hand-off                         the start-up hand-off; "handed over" or "runs itself"
+//   probe spawn PROGRAM [ARGUMENT...]      starts PROGRAM with a session; "started" or the message
+//   probe [anything else]                  "probe" and its arguments (a started copy of itself)
+#include "common/worker_types.h"
+#include "net/http_client.h"
+#include "updates/job_runner.h"
+#include "updates/launch.h"
+#include "updates/self_update.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using namespace qlm;
+
+const GameTicket SESSION{"quindle", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"};
+
+int update(const std::string& base, const std::string& ca_file, const std::string& ticket) {
+    std::ifstream in(ca_file);
+    std::ostringstream ca;
+    ca << in.rdbuf();
+    auto client = net::make_service_client(ca.str());
+    if (!client) {
+        std::printf("no client: %s\n", client.error().c_str());
+        return 1;
+    }
+    updates::JobOptions options;
+    options.game_server_url = base;
+    options.service_ca_pem = ca.str();
+    auto [sender, receiver] = make_channel<WorkerEvent>();
+    auto outcome = updates::run_update(*client, GameTicket{SESSION.username, ticket}, sender, options);
+    while (auto event = receiver.try_receive()) {
+        if (auto* p = std::get_if<Progress>(&*event)) std::printf("progress %s %g\n", p->text.c_str(), p->progress);
+        else if (auto* n = std::get_if<Notice>(&*event)) std::printf("notice %s\n", n->message.c_str());
+        else std::printf("other event\n");
+    }
+    if (auto* ready = std::get_if<ReadyGame>(&outcome)) std::printf("ready %s\n", ready->version.c_str());
+    else if (auto* failed = std::get_if<Failed>(&outcome)) std::printf("failed %s\n", failed->message.c_str());
+    else if (std::holds_alternative<HandedOver>(outcome)) std::printf("handed over\n");
+    else std::printf("other outcome\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "update") return update(args[1], args[2], args[3]);
+    if (args.size() == 1 && args[0] == "hand-off") {
+        std::printf("%s\n", updates::hand_off_to_installed_launcher() ? "handed over" : "runs itself");
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == "spawn") {
+        std::vector<std::string> rest(args.begin() + 2, args.end());
+        auto started = updates::spawn_with_ticket(args[1], rest, SESSION);
+        std::printf("%s\n", started ? "started" : started.error().c_str());
+        return 0;
+    }
+    std::string line = "probe";
+    for (const auto& a : args) line += " " + a;
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
