@@ -1,8 +1,8 @@
 // Building primitives in bulk: vertices per second for capsules, ellipsoids and lathes, and
 // the heap allocations per primitive once a reused builder's chunks have grown (goal: none).
 // A fresh builder per build, as a naive frame would do, is measured beside it.
-#include "model/mesh_builder.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/mesh_builder.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // (tools/charactersheet) from every facing.
 #include "accessories/hair.h"
 
-#include "model/smooth/deform.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/deform.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <cmath>

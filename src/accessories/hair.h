@@ -4,8 +4,8 @@
 #pragma once
 
 #include "appearance/appearance.h"
-#include "model/geometry.h"
-#include "model/mesh_builder.h"
+#include "mesh/geometry.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // brim shades the eyes less and the crown leans away from the face.
 #include "accessories/headwear.h"
 
-#include "model/flat_primitives.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/flat_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Parsing the appearance line and looking up the colours it selects.
 #include "appearance/appearance.h"
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // The wand: shaft, gold fittings, tip ornament, orb and spark, all faceted tapers and gems.
 #include "appearance/wand.h"
 
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "appearance/appearance.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "appearance/appearance.h"
 #include "hub/preview_state.h"
 #include "model/character/motion.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 #include "shell/draw.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "appearance/wand.h"
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // headwear, the tuck itself, the drape, and the highlight colour rule.
 #include "accessories/hair.h"
 #include "accessories/headwear.h"
-#include "model/smooth/deform.h"
+#include "mesh/smooth/deform.h"
 
 #include <gtest/gtest.h>
 

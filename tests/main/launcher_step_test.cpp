@@ -269,7 +269,9 @@ TEST(LauncherStep, WorkerEventsAreAppliedInOrderAndEndTheRunAfterTheDrain) {
         EXPECT_EQ(h.state.message, c.message) << c.name;
         EXPECT_EQ(h.state.status_text, c.status) << c.name;
         EXPECT_EQ(h.state.focus, c.screen == Screen::working ? 1 : 0) << c.name;
-        if (c.screen != Screen::working) EXPECT_FALSE(h.state.cancel) << c.name;
+        if (c.screen != Screen::working) {
+            EXPECT_FALSE(h.state.cancel) << c.name;
+        }
     }
 }
 
@@ -575,7 +577,9 @@ TEST(LauncherStep, ResumeLineMustBeOneAcceptableTicketEndingInALineFeed) {
     for (const auto& c : cases) {
         auto ticket = resume_ticket(c.line);
         EXPECT_EQ(bool(ticket), c.accepted) << (c.line ? *c.line : "<none>");
-        if (ticket) EXPECT_EQ(*ticket, (GameTicket{"quindle", hex}));
+        if (ticket) {
+            EXPECT_EQ(*ticket, (GameTicket{"quindle", hex}));
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/message.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <expected>
 #include <filesystem>

@@ -2,9 +2,9 @@
 #include "meshview/scenes.h"
 
 #include "appearance/wand.h"
-#include "model/flat_primitives.h"
-#include "model/smooth/deform.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/flat_primitives.h"
+#include "mesh/smooth/deform.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <array>
 #include <cmath>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "meshview/render_mesh.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <span>
 #include <string_view>

@@ -5,8 +5,8 @@
 
 #include "appearance/appearance.h"
 #include "model/character/motion.h"
-#include "model/geometry.h"
-#include "model/mesh_builder.h"
+#include "mesh/geometry.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 
 #include "appearance/appearance.h"
 #include "model/face/expression.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Chunks, the builder transform, colour conversion and the raw quad.
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cmath>
 #include <cstddef>

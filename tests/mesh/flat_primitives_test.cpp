@@ -1,4 +1,4 @@
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>

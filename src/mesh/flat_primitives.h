@@ -1,7 +1,7 @@
 // Flat-shaded primitives: four-band face lighting, tapered faceted cylinders and gems.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // all of its indices, so it never straddles two chunks.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
-#include "model/smooth/deform.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/deform.h"
+#include "mesh/smooth/smooth_primitives.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // vertex appended since a mark; baked colours stay as they are.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 
 namespace qlm::model {

@@ -3,7 +3,7 @@
 // chunks later from their raw vertex bytes and the layout constants below.
 #pragma once
 
-#include "model/geometry.h"
+#include "mesh/geometry.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Per-vertex lighting and the section-based primitives.
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Four-band face lighting and the faceted primitives built on add_quad.
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 
 #include <algorithm>
 #include <cmath>

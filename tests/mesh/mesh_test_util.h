@@ -1,7 +1,7 @@
 // Helpers shared by the model tests: counting and reading back what a builder emitted.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>

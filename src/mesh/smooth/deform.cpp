@@ -1,5 +1,5 @@
 // The mark check of deform_since; the pass itself is a template in the header.
-#include "model/smooth/deform.h"
+#include "mesh/smooth/deform.h"
 
 namespace qlm::model {
 
