@@ -32,7 +32,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using namespace qlm::model;
+using namespace qlm::mesh;
 
 constexpr int PRIMITIVES = 10000;
 

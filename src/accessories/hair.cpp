@@ -13,12 +13,12 @@ namespace qlm::accessories {
 
 namespace {
 
-using model::add_capsule;
-using model::add_ellipsoid;
-using model::add_lobe;
-using model::MeshBuilder;
-using model::Quat;
-using model::Vec3;
+using mesh::add_capsule;
+using mesh::add_ellipsoid;
+using mesh::add_lobe;
+using mesh::MeshBuilder;
+using mesh::Quat;
+using mesh::Vec3;
 
 constexpr std::uint32_t TIE_GOLD = 0xF7BF59;
 constexpr std::uint64_t LONG_HAIR = 1, BRAID = 2, BEADED = 3, RAISED_FRINGE = 4;
@@ -221,22 +221,22 @@ Vec3 fit_hair(Vec3 p, const Appearance& appearance, const HeadPlacement& head) {
     }
     if (!(fitted.y < DRAPE_START)) return fitted;
 
-    Vec3 body = model::rotate(head.rotation, fitted) + head.position;
+    Vec3 body = mesh::rotate(head.rotation, fitted) + head.position;
     Vec3 kept = keep_outside_body(body);
     if (kept == body) return fitted;
     // Ease in below the ears so the hair does not kink where the drape begins.
     float weight = smoothstep01((DRAPE_START - fitted.y) / 0.08f);
     Vec3 moved = body + weight * (kept - body);
-    return model::rotate(model::conjugate(head.rotation), moved - head.position);
+    return mesh::rotate(mesh::conjugate(head.rotation), moved - head.position);
 }
 
 void build_fitted_hair(MeshBuilder& builder, const Appearance& appearance, Vec3 sway, const HeadPlacement& head) {
     if (appearance.hair_style >= BALD) return;
     auto fit = [&](Vec3 p) { return fit_hair(p, appearance, head); };
     for (HairPass pass : {HairPass::Back, HairPass::Front}) {
-        model::MeshMark mark = model::mesh_mark(builder);
+        mesh::MeshMark mark = mesh::mesh_mark(builder);
         build_hair(builder, appearance, sway, pass);
-        model::deform_since(builder, mark, fit);
+        mesh::deform_since(builder, mark, fit);
     }
 }
 

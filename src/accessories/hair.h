@@ -23,22 +23,22 @@ enum class HairPass { Back, Front };
 // Where the head frame sits in the chest frame (origin at the pelvis centre, +y up along
 // the torso), so the drape can keep hair out of the shoulders and neck as the head moves.
 struct HeadPlacement {
-    model::Quat rotation;  // head frame orientation relative to the chest frame
-    model::Vec3 position;  // head frame origin in the chest frame
+    mesh::Quat rotation;  // head frame orientation relative to the chest frame
+    mesh::Vec3 position;  // head frame origin in the chest frame
 };
 
 // Highlight of a hair colour: each channel min(255, 1.09 * channel + 9), truncated.
 std::uint32_t hair_highlight(std::uint32_t base);
 
 // One hair pass of `appearance`'s style (nothing for style 5); `sway` bends lock ends.
-void build_hair(model::MeshBuilder& builder, const Appearance& appearance, model::Vec3 sway, HairPass pass);
+void build_hair(mesh::MeshBuilder& builder, const Appearance& appearance, mesh::Vec3 sway, HairPass pass);
 
 // The fitting function for one vertex of the head frame: tuck under the headwear, then
 // drape below y = -0.06. Returns `p` itself wherever it leaves it in place.
-model::Vec3 fit_hair(model::Vec3 p, const Appearance& appearance, const HeadPlacement& head);
+mesh::Vec3 fit_hair(mesh::Vec3 p, const Appearance& appearance, const HeadPlacement& head);
 
 // Both hair passes, each fitted with deform_since, unless the style is 5 (no hair).
-void build_fitted_hair(model::MeshBuilder& builder, const Appearance& appearance, model::Vec3 sway,
+void build_fitted_hair(mesh::MeshBuilder& builder, const Appearance& appearance, mesh::Vec3 sway,
                        const HeadPlacement& head);
 
 }  // namespace qlm::accessories

@@ -10,13 +10,13 @@ namespace qlm::accessories {
 inline constexpr Appearance FLIPPED_TIP_APPEARANCE{2, 1, 3, 1, 2, 0, 2, 0, 1};
 
 // Where the hat frame sits in the head frame, and its backward tilt (-0.137 rad about x).
-inline constexpr model::Vec3 HAT_FRAME_OFFSET{0, 0.179f, -0.016f};
-inline constexpr model::Quat HAT_FRAME_TILT{-0.068446f, 0, 0, 0.997655f};
+inline constexpr mesh::Vec3 HAT_FRAME_OFFSET{0, 0.179f, -0.016f};
+inline constexpr mesh::Quat HAT_FRAME_TILT{-0.068446f, 0, 0, 0.997655f};
 
 // Sideways droop of the pointed hat's tip: -1 (toward the figure's right) or +1.
 float pointed_tip_side(const Appearance& appearance);
 
 // Emits the headwear of `appearance` in the builder's current (head) frame.
-void build_headwear(model::MeshBuilder& builder, const Appearance& appearance);
+void build_headwear(mesh::MeshBuilder& builder, const Appearance& appearance);
 
 }  // namespace qlm::accessories

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 namespace {
 
@@ -61,4 +61,4 @@ void add_gem(MeshBuilder& builder, Vec3 centre, float r, std::uint32_t rgb) {
     add_taper(builder, centre, centre + half, r, 0, 5, rgb);
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -12,8 +12,8 @@
 namespace qlm::accessories {
 namespace {
 
-using model::MeshBuilder;
-using model::Vec3;
+using mesh::MeshBuilder;
+using mesh::Vec3;
 
 std::size_t vertex_count(const MeshBuilder& builder) {
     std::size_t n = 0;

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 using testing::fill_to;
@@ -122,4 +122,4 @@ TEST(DeformDeathTest, MarkPastTheMeshStopsTheProgram) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh

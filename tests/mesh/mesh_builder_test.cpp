@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 using testing::fill_to;
@@ -148,4 +148,4 @@ TEST(Builder, MarkIsTheLastChunkAndItsVertexCount) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 namespace {
 
@@ -275,4 +275,4 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
     }
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -12,6 +12,9 @@
 
 namespace qlm::model {
 
+// The figure is made of the mesh vocabulary: builder, geometry and primitives.
+using namespace mesh;
+
 // The pose the caller asks for; the preview passes (facing, 0, 0, 0).
 struct Pose {
     float facing = 0;           // radians about +y (a copy of the motion state's)

@@ -12,6 +12,9 @@
 
 namespace qlm::model {
 
+// The figure is made of the mesh vocabulary: builder, geometry and primitives.
+using namespace mesh;
+
 // Iris colours by glow colour index.
 inline constexpr std::array<std::uint32_t, 8> EYE_COLOURS = {
     0x1888A0, 0x259574, 0xC27729, 0xB04B39, 0xA63955, 0x995184, 0x6B56B5, 0x50758C};
