@@ -25,7 +25,7 @@ const Appearance LOOKS[] = {
     Appearance{1, 2, 6, 2, 5, 2, 1, 2, 3},
 };
 
-void record_counts(benchmark::State& state, const qlm::model::MeshBuilder& builder) {
+void record_counts(benchmark::State& state, const qlm::mesh::MeshBuilder& builder) {
     std::size_t vertices = 0, indices = 0;
     for (const auto& chunk : builder.chunks) vertices += chunk.vertices.size(), indices += chunk.indices.size();
     state.counters["vertices"] = static_cast<double>(vertices);
@@ -52,7 +52,7 @@ BENCHMARK(BM_BuildCharacterFresh)->DenseRange(0, 3)->Unit(benchmark::kMicrosecon
 void BM_BuildCharacterReused(benchmark::State& state) {
     const Appearance& look = LOOKS[state.range(0)];
     qlm::model::MotionState motion = at_rest();
-    qlm::model::MeshBuilder builder;
+    qlm::mesh::MeshBuilder builder;
     float time = 0;
     for (auto _ : state) {
         auto tip = qlm::model::build_character_into(builder, look, motion, {motion.facing, 0, 0, 0}, {0, 0, 0},

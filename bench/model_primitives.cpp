@@ -1,8 +1,8 @@
 // Building primitives in bulk: vertices per second for capsules, ellipsoids and lathes, and
 // the heap allocations per primitive once a reused builder's chunks have grown (goal: none).
 // A fresh builder per build, as a naive frame would do, is measured beside it.
-#include "model/mesh_builder.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/mesh_builder.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using namespace qlm::model;
+using namespace qlm::mesh;
 
 constexpr int PRIMITIVES = 10000;
 

@@ -1,18 +1,77 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 
-# qlm_module(<name> [DEPS targets...]): library qlm_<name> from every .cpp in this folder
-# (not its sub-folders); headers are included as "<folder>/<file>.h" from src/.
+# The target of a module folder: "model/character" is qlm_model_character.
+function(qlm_module_target folder out)
+  string(REPLACE "/" "_" name "${folder}")
+  set(${out} qlm_${name} PARENT_SCOPE)
+endfunction()
+
+# qlm_layer_<target>: the index of the module's layer in QLM_LAYERS (cmake/layers.cmake).
+set(rank 0)
+foreach(layer IN LISTS QLM_LAYERS)
+  string(REPLACE " " ";" folders "${layer}")
+  foreach(folder IN LISTS folders)
+    qlm_module_target(${folder} target)
+    set(qlm_layer_${target} ${rank})
+    set(qlm_folder_${target} ${folder})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+unset(rank)
+
+# qlm_module(<name> [PUBLIC deps...] [PRIVATE deps...]): library qlm_<name> from every .cpp
+# in this folder (not its sub-folders). Its headers are included as "<folder>/<file>.h"
+# through an include root of its own that holds only them, so a module sees the headers of
+# the modules it links and no others. PUBLIC is for modules its headers include; other
+# libraries are always PRIVATE. A module links only modules of lower layers, or an edge
+# the layer table excuses.
 function(qlm_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qlm_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(target qlm_${name})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT DEFINED qlm_layer_${target} OR NOT qlm_folder_${target} STREQUAL folder)
+    message(FATAL_ERROR "qlm_module(${name}): src/${folder} is not in the layer table as ${name}")
+  endif()
+  foreach(dep IN LISTS ARG_PUBLIC ARG_PRIVATE)
+    if(NOT dep MATCHES "^qlm_")
+      continue()
+    endif()
+    if(NOT DEFINED qlm_layer_${dep})
+      message(FATAL_ERROR "${target} links ${dep}, which is no module of the layer table")
+    endif()
+    if(NOT qlm_layer_${dep} LESS qlm_layer_${target}
+       AND NOT "${folder} -> ${qlm_folder_${dep}}" IN_LIST QLM_LAYER_EXCEPTIONS)
+      message(FATAL_ERROR "${target} links ${dep} of its own or a higher layer")
+    endif()
+  endforeach()
+  foreach(dep IN LISTS ARG_PUBLIC)
+    if(NOT dep MATCHES "^qlm_")
+      message(FATAL_ERROR "${target}: ${dep} is not one of ours and must be PRIVATE")
+    endif()
+  endforeach()
+
+  # The include root: a link to each header of this folder, under its folder's path.
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(file ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/${folder}/${file} SYMBOLIC)
+  endforeach()
+
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
-    add_library(qlm_${name} STATIC ${sources})
-    target_include_directories(qlm_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(qlm_${name} PUBLIC ${ARG_DEPS})
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${root})
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
-    add_library(qlm_${name} INTERFACE)
-    target_include_directories(qlm_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(qlm_${name} INTERFACE ${ARG_DEPS})
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+    target_link_libraries(${target} INTERFACE ${ARG_PUBLIC} ${ARG_PRIVATE})
   endif()
 endfunction()
 
@@ -22,7 +81,7 @@ function(qlm_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(qlm_${name}_tests ${sources})
-  target_include_directories(qlm_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(qlm_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(qlm_${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(qlm_${name}_tests PRIVATE
     QLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QLM_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -3,8 +3,8 @@
 // (tools/charactersheet) from every facing.
 #include "accessories/hair.h"
 
-#include "model/smooth/deform.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/deform.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +14,12 @@ namespace qlm::accessories {
 
 namespace {
 
-using model::add_capsule;
-using model::add_ellipsoid;
-using model::add_lobe;
-using model::MeshBuilder;
-using model::Quat;
-using model::Vec3;
+using mesh::add_capsule;
+using mesh::add_ellipsoid;
+using mesh::add_lobe;
+using mesh::MeshBuilder;
+using mesh::Quat;
+using mesh::Vec3;
 
 constexpr std::uint32_t TIE_GOLD = 0xF7BF59;
 
@@ -247,19 +247,19 @@ Vec3 fit_hair(Vec3 p, const Appearance& appearance, const HeadPlacement& head) {
     if (!(fitted.y < DRAPE_START)) return fitted;
 
     const Vec3 chest_centre{0, CHEST_CENTRE_HEIGHT, 0};
-    Vec3 body = model::rotate(head.rotation, fitted) + head.position - chest_centre;
+    Vec3 body = mesh::rotate(head.rotation, fitted) + head.position - chest_centre;
     Vec3 kept = drape(body, appearance.hair_style);
     if (kept == body) return fitted;
-    return model::rotate(model::conjugate(head.rotation), kept + chest_centre - head.position);
+    return mesh::rotate(mesh::conjugate(head.rotation), kept + chest_centre - head.position);
 }
 
 void build_fitted_hair(MeshBuilder& builder, const Appearance& appearance, Vec3 sway, const HeadPlacement& head) {
     if (appearance.hair_style >= BALD) return;
     auto fit = [&](Vec3 p) { return fit_hair(p, appearance, head); };
     for (HairPass pass : {HairPass::Back, HairPass::Front}) {
-        model::MeshMark mark = model::mesh_mark(builder);
+        mesh::MeshMark mark = mesh::mesh_mark(builder);
         build_hair(builder, appearance, sway, pass);
-        model::deform_since(builder, mark, fit);
+        mesh::deform_since(builder, mark, fit);
     }
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "appearance/appearance.h"
-#include "model/geometry.h"
-#include "model/mesh_builder.h"
+#include "mesh/geometry.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <cstdint>
@@ -28,8 +28,8 @@ inline constexpr float SHORT_LOCK_LENGTH = 0.165f, SHORT_LOCK_DROP = 0.012f;
 inline constexpr float LONG_LOCK_LENGTH = 0.51f, LONG_LOCK_SIDE_EXTRA = 0.18f, LONG_LOCK_EXTRA_DROP = 0.235f;
 
 // Beads of the braided crown (style 3) and the two on each of its back locks.
-inline constexpr model::Vec3 CROWN_BEAD_RADII{0.047f, 0.043f, 0.093f};
-inline constexpr model::Vec3 LOCK_BEAD_RADII{0.028f, 0.03f, 0.087f};
+inline constexpr mesh::Vec3 CROWN_BEAD_RADII{0.047f, 0.043f, 0.093f};
+inline constexpr mesh::Vec3 LOCK_BEAD_RADII{0.028f, 0.03f, 0.087f};
 // The braid's tie, from the last bead to the tuft.
 inline constexpr float BRAID_TIE_RADII[2] = {0.046f, 0.042f};
 
@@ -38,14 +38,14 @@ enum class HairPass { Back, Front };
 // Where the head frame sits in the chest frame (origin at the pelvis centre, +y up along
 // the torso), so the drape can keep hair out of the shoulders and neck as the head moves.
 struct HeadPlacement {
-    model::Quat rotation;  // head frame orientation relative to the chest frame
-    model::Vec3 position;  // head frame origin in the chest frame
+    mesh::Quat rotation;  // head frame orientation relative to the chest frame
+    mesh::Vec3 position;  // head frame origin in the chest frame
 };
 
 // One fringe lock: the lobe's control points (the end before the sway term) and whether it
 // takes the highlight colour.
 struct FringeLock {
-    model::Vec3 p0, p1, p2;
+    mesh::Vec3 p0, p1, p2;
     bool highlight;
 };
 
@@ -53,20 +53,20 @@ struct FringeLock {
 std::array<FringeLock, 5> fringe_locks(std::uint64_t style);
 
 // Radii of braid bead i (0 the largest, by the ear).
-model::Vec3 braid_bead_radii(int i);
+mesh::Vec3 braid_bead_radii(int i);
 
 // Highlight of a hair colour: each channel min(255, 1.09 * channel + 9), truncated.
 std::uint32_t hair_highlight(std::uint32_t base);
 
 // One hair pass of `appearance`'s style (nothing for style 5); `sway` bends lock ends.
-void build_hair(model::MeshBuilder& builder, const Appearance& appearance, model::Vec3 sway, HairPass pass);
+void build_hair(mesh::MeshBuilder& builder, const Appearance& appearance, mesh::Vec3 sway, HairPass pass);
 
 // The fitting function for one vertex of the head frame: tuck under the headwear, then
 // drape below y = -0.06. Returns `p` itself wherever it leaves it in place.
-model::Vec3 fit_hair(model::Vec3 p, const Appearance& appearance, const HeadPlacement& head);
+mesh::Vec3 fit_hair(mesh::Vec3 p, const Appearance& appearance, const HeadPlacement& head);
 
 // Both hair passes, each fitted with deform_since, unless the style is 5 (no hair).
-void build_fitted_hair(model::MeshBuilder& builder, const Appearance& appearance, model::Vec3 sway,
+void build_fitted_hair(mesh::MeshBuilder& builder, const Appearance& appearance, mesh::Vec3 sway,
                        const HeadPlacement& head);
 
 }  // namespace qlm::accessories

@@ -2,8 +2,8 @@
 // brim shades the eyes less and the crown leans away from the face.
 #include "accessories/headwear.h"
 
-#include "model/flat_primitives.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/flat_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +13,14 @@ namespace qlm::accessories {
 
 namespace {
 
-using model::add_capsule;
-using model::add_gem;
-using model::add_lathe;
-using model::add_lobe;
-using model::add_taper;
-using model::LatheSection;
-using model::MeshBuilder;
-using model::Vec3;
+using mesh::add_capsule;
+using mesh::add_gem;
+using mesh::add_lathe;
+using mesh::add_lobe;
+using mesh::add_taper;
+using mesh::LatheSection;
+using mesh::MeshBuilder;
+using mesh::Vec3;
 
 constexpr std::uint32_t GOLD = 0xFFCD66;
 
@@ -45,7 +45,7 @@ void build_circlet(MeshBuilder& builder, std::uint32_t band, std::uint32_t glow)
 
 void build_hat(MeshBuilder& builder, const Appearance& appearance, std::uint32_t colour, std::uint32_t glow) {
     std::uint32_t shade = appearance::robe_lining(colour);
-    model::LocalFrame hat(builder, HAT_FRAME_OFFSET, HAT_FRAME_TILT);
+    mesh::LocalFrame hat(builder, HAT_FRAME_OFFSET, HAT_FRAME_TILT);
     add_lathe(builder, {}, BRIM_UNDERSIDE, 32, shade);
     add_lathe(builder, {}, BRIM_EDGE, 32, GOLD);
     add_lathe(builder, {}, BRIM_TOP, 32, shade);

@@ -1,7 +1,7 @@
 // Parsing the appearance line and looking up the colours it selects.
 #include "appearance/appearance.h"
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <limits>
 
@@ -32,7 +32,7 @@ std::optional<std::uint64_t> plain_unsigned(std::string_view token) {
 
 template <std::size_t N>
 std::uint32_t pick(const std::array<std::uint32_t, N>& palette, std::uint64_t index) {
-    if (index >= N) model::caller_error("appearance index past its palette");
+    if (index >= N) mesh::caller_error("appearance index past its palette");
     return palette[index];
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "appearance/appearance.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <cstdint>
@@ -24,11 +24,11 @@ inline constexpr std::array<WandStyle, 5> WAND_STYLES = {{
 inline constexpr std::uint32_t WAND_GOLD = 0xFFCE68;
 
 // Tip of a wand held at `hand` (local frame): hand + L·(−0.35, 0.485, 0.39).
-model::Vec3 wand_tip(model::Vec3 hand, const Appearance& appearance);
+mesh::Vec3 wand_tip(mesh::Vec3 hand, const Appearance& appearance);
 
 // Emits the wand of `appearance.wand` held at `hand`, its butt `butt_length` behind the
 // hand; returns the tip in world coordinates. A style past 4 is a caller_error.
-model::Vec3 add_wand(model::MeshBuilder& builder, model::Vec3 hand, float butt_length,
+mesh::Vec3 add_wand(mesh::MeshBuilder& builder, mesh::Vec3 hand, float butt_length,
                      const Appearance& appearance);
 
 }  // namespace qlm::appearance

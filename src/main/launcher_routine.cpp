@@ -142,11 +142,16 @@ void LauncherRoutine::launcher_frame() {
     if (!draws_frame(shell::window_visible(), capture.kind)) return;
 
     ViewItems items = view_items(state_);
-    screen::LauncherView view{*hub_, *resources_, layout,
-                              to_design(layout.panel, input.pointer_x, input.pointer_y),
-                              {input.pointer_x, input.pointer_y}, state_.focus};
-    view.session_user = items.session_user;
-    view.message = items.message;
+    screen::LauncherView view{.hub = *hub_,
+                              .resources = *resources_,
+                              .layout = layout,
+                              .pointer = to_design(layout.panel, input.pointer_x, input.pointer_y),
+                              .pointer_pixels = {input.pointer_x, input.pointer_y},
+                              .focus = state_.focus,
+                              .session_user = items.session_user,
+                              .message = items.message,
+                              .status = {},
+                              .account = {}};
     if (items.status) view.status = screen::StatusView{items.status->text, items.status->progress};
     if (items.account) view.account = screen::AccountView{items.account->username, items.account->version};
     screen::draw_launcher(view);

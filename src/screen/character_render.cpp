@@ -14,7 +14,7 @@ namespace qlm::screen {
 
 namespace {
 
-using model::Vec3;
+using mesh::Vec3;
 
 constexpr float NEAR_PLANE = 3.0f;
 constexpr float FAR_PLANE = 8.0f;
@@ -23,34 +23,34 @@ constexpr float GLOW_REACH = 31.0f;
 constexpr std::size_t GLOW_INDEX_LIMIT = 4901;
 
 shell::VertexLayout mesh_layout() {
-    return {static_cast<int>(model::MESH_VERTEX_STRIDE), static_cast<int>(model::MESH_POSITION_OFFSET),
-            static_cast<int>(model::MESH_UV_OFFSET), static_cast<int>(model::MESH_COLOUR_OFFSET),
-            static_cast<int>(model::MESH_NORMAL_OFFSET)};
+    return {static_cast<int>(mesh::MESH_VERTEX_STRIDE), static_cast<int>(mesh::MESH_POSITION_OFFSET),
+            static_cast<int>(mesh::MESH_UV_OFFSET), static_cast<int>(mesh::MESH_COLOUR_OFFSET),
+            static_cast<int>(mesh::MESH_NORMAL_OFFSET)};
 }
 
 Vec3 to_model(shell::Vec3 v) { return {v.x, v.y, v.z}; }
 
-void push_vertex(model::MeshChunk& chunk, Vec3 position, model::ColourBytes colour) {
-    model::MeshVertex vertex;
+void push_vertex(mesh::MeshChunk& chunk, Vec3 position, mesh::ColourBytes colour) {
+    mesh::MeshVertex vertex;
     vertex.position = position;
     vertex.colour = colour;
     chunk.vertices.push_back(vertex);
 }
 
-void push_kite(model::MeshChunk& chunk, Vec3 a, Vec3 b, Vec3 c, Vec3 d, model::ColourBytes colour) {
+void push_kite(mesh::MeshChunk& chunk, Vec3 a, Vec3 b, Vec3 c, Vec3 d, mesh::ColourBytes colour) {
     auto base = static_cast<std::uint16_t>(chunk.vertices.size());
     for (Vec3 p : {a, b, c, d}) push_vertex(chunk, p, colour);
     for (int k : {0, 1, 2, 0, 2, 3}) chunk.indices.push_back(static_cast<std::uint16_t>(base + k));
 }
 
-void push_disc(model::MeshChunk& chunk, Vec3 centre, float radius, model::Rgba colour, float alpha, Vec3 camera,
+void push_disc(mesh::MeshChunk& chunk, Vec3 centre, float radius, mesh::Rgba colour, float alpha, Vec3 camera,
                Vec3 right, Vec3 up) {
-    if (model::length(centre - camera) > GLOW_REACH || chunk.indices.size() >= GLOW_INDEX_LIMIT) return;
+    if (mesh::length(centre - camera) > GLOW_REACH || chunk.indices.size() >= GLOW_INDEX_LIMIT) return;
     auto base = static_cast<std::uint16_t>(chunk.vertices.size());
     colour.a = alpha;
-    push_vertex(chunk, centre, model::to_bytes(colour));
+    push_vertex(chunk, centre, mesh::to_bytes(colour));
     colour.a = 0;
-    model::ColourBytes rim = model::to_bytes(colour);
+    mesh::ColourBytes rim = mesh::to_bytes(colour);
     for (int k = 0; k < 12; ++k) {
         float theta = k * 2 * std::numbers::pi_v<float> / 12;
         push_vertex(chunk, centre + radius * (std::cos(theta) * right + std::sin(theta) * up), rim);
@@ -85,30 +85,30 @@ shell::Camera3D preview_camera_3d(const PreviewCamera& camera) {
     return c;
 }
 
-model::MeshChunk build_glow_chunk(Vec3 p, std::uint32_t glow_rgb, const shell::Camera3D& camera, float time) {
+mesh::MeshChunk build_glow_chunk(Vec3 p, std::uint32_t glow_rgb, const shell::Camera3D& camera, float time) {
     Vec3 eye = to_model(camera.position);
-    Vec3 f = model::normalize(to_model(camera.target) - eye);
-    Vec3 r = model::normalize({-f.z, 0, f.x});
-    Vec3 u = model::cross(r, f);
+    Vec3 f = mesh::normalize(to_model(camera.target) - eye);
+    Vec3 r = mesh::normalize({-f.z, 0, f.x});
+    Vec3 u = mesh::cross(r, f);
 
-    model::MeshChunk chunk;
-    model::Rgba glow = model::unpack_rgb(glow_rgb);
-    model::ColourBytes solid = model::to_bytes(glow);
+    mesh::MeshChunk chunk;
+    mesh::Rgba glow = mesh::unpack_rgb(glow_rgb);
+    mesh::ColourBytes solid = mesh::to_bytes(glow);
     float s = 0.097f + 0.015f * std::sin(4 * time);
     push_kite(chunk, p - s * r, p + 0.19f * s * u, p + 0.11f * s * r, p - 0.19f * s * u, solid);
     push_kite(chunk, p - 1.38f * s * u, p + 0.2f * s * r, p, p - 0.2f * s * r, solid);
     push_kite(chunk, p + s * r, p + 0.19f * s * u, p - 0.11f * s * r, p - 0.19f * s * u, solid);
     push_kite(chunk, p + 1.38f * s * u, p + 0.2f * s * r, p, p - 0.2f * s * r, solid);
 
-    Vec3 toward_camera = model::normalize(eye - p);
+    Vec3 toward_camera = mesh::normalize(eye - p);
     push_disc(chunk, p + 0.013f * toward_camera, 3.15f * s, glow, 0.46f, eye, r, u);
     push_disc(chunk, p, 0.332f, glow, 0.47f, eye, r, u);
     return chunk;
 }
 
-void draw_character_mesh(std::span<const model::MeshChunk> mesh) {
+void draw_character_mesh(std::span<const mesh::MeshChunk> mesh) {
     const shell::VertexLayout layout = mesh_layout();
-    for (const model::MeshChunk& chunk : mesh)
+    for (const mesh::MeshChunk& chunk : mesh)
         shell::draw_mesh(std::as_bytes(std::span(chunk.vertices)), layout, chunk.indices);
 }
 
@@ -127,12 +127,12 @@ const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, 
     shell::set_camera_3d(camera);
     // The figure is rebuilt from scratch every frame; only the builder's storage is kept, so
     // a frame does not spend a third of its build time growing vectors again.
-    static model::MeshBuilder scratch;
-    model::Vec3 tip = model::build_character_into(scratch, appearance, motion, {motion.facing, 0, 0, 0}, {0, 0, 0},
+    static mesh::MeshBuilder scratch;
+    mesh::Vec3 tip = model::build_character_into(scratch, appearance, motion, {motion.facing, 0, 0, 0}, {0, 0, 0},
                                                   time, true, 0);
     draw_character_mesh(scratch.chunks);
     std::uint32_t glow = appearance::GLOW_COLOURS[std::min<std::uint64_t>(appearance.glow_colour, 7)];
-    model::MeshChunk sparkle = build_glow_chunk(tip, glow, camera, time);
+    mesh::MeshChunk sparkle = build_glow_chunk(tip, glow, camera, time);
     draw_character_mesh(std::span(&sparkle, 1));
     shell::set_default_camera();
     shell::end_target();

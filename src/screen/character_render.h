@@ -6,7 +6,7 @@
 #include "appearance/appearance.h"
 #include "hub/preview_state.h"
 #include "model/character/motion.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 #include "shell/draw.h"
 
 #include <cstdint>
@@ -32,7 +32,7 @@ shell::Camera3D preview_camera_3d(const PreviewCamera& camera);
 
 // The sparkle (four kites) and two glow discs at the wand tip `tip`, facing the camera, in
 // one chunk; `time` pulses the sparkle.
-model::MeshChunk build_glow_chunk(model::Vec3 tip, std::uint32_t glow_rgb, const shell::Camera3D& camera, float time);
+mesh::MeshChunk build_glow_chunk(mesh::Vec3 tip, std::uint32_t glow_rgb, const shell::Camera3D& camera, float time);
 
 // Draws the figure into `target` (created on first use, 4 samples where the driver can
 // resolve them) at `time` seconds since start; null when no target could be created.
@@ -44,6 +44,6 @@ const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, 
                                                     const model::MotionState& motion, bool close_up);
 
 // Draws the chunks of a built mesh with the current (3D) camera.
-void draw_character_mesh(std::span<const model::MeshChunk> chunks);
+void draw_character_mesh(std::span<const mesh::MeshChunk> chunks);
 
 }  // namespace qlm::screen

@@ -1,5 +1,5 @@
 #include "appearance/wand.h"
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 namespace qlm::appearance {
 namespace {
 
-using model::MeshBuilder;
-using model::Vec3;
+using mesh::MeshBuilder;
+using mesh::Vec3;
 
 Appearance with_wand(std::uint64_t style, std::uint64_t glow = 0) {
     Appearance a = DEFAULT_APPEARANCE;
@@ -21,11 +21,11 @@ Appearance with_wand(std::uint64_t style, std::uint64_t glow = 0) {
 }
 
 // The four flat bands of a colour, as bytes, to tell which part a quad belongs to.
-std::set<model::ColourBytes> bands_of(std::uint32_t rgb) {
+std::set<mesh::ColourBytes> bands_of(std::uint32_t rgb) {
     MeshBuilder plain;
-    std::set<model::ColourBytes> out;
+    std::set<mesh::ColourBytes> out;
     for (Vec3 n : {Vec3{-0.55f, 0.77f, 0.32f}, Vec3{0, 0, 1}, Vec3{}, Vec3{0.55f, -0.77f, -0.32f}})
-        out.insert(model::to_bytes(model::flat_shade(plain, n, rgb)));
+        out.insert(mesh::to_bytes(mesh::flat_shade(plain, n, rgb)));
     return out;
 }
 
@@ -75,21 +75,21 @@ TEST(Wand, PartsPerStyle) {
 }
 
 TEST(Wand, TipIsReturnedInWorldCoordinates) {
-    const model::Quat turn = model::axis_angle(model::normalize({0.2f, 1, -0.3f}), 1.3f);
+    const mesh::Quat turn = mesh::axis_angle(mesh::normalize({0.2f, 1, -0.3f}), 1.3f);
     const Vec3 hand{0.1f, -0.2f, 0.05f};
     for (const StyleCase& c : kStyles) {
         MeshBuilder b(turn, {3, 1, -2});
         const Vec3 tip = add_wand(b, hand, 0.061f, with_wand(c.style));
         const Vec3 local = hand + c.length * Vec3{-0.35f, 0.485f, 0.39f};
-        const Vec3 expected = Vec3{3, 1, -2} + model::rotate(turn, local);
-        EXPECT_NEAR(model::length(tip - expected), 0, 1e-5f) << c.style;
+        const Vec3 expected = Vec3{3, 1, -2} + mesh::rotate(turn, local);
+        EXPECT_NEAR(mesh::length(tip - expected), 0, 1e-5f) << c.style;
         EXPECT_EQ(b.rotation, turn) << "the builder transform is untouched";
         // The orb is centred on the tip: its two apexes sit 0.12012 above and below it.
         std::size_t apexes = 0;
         for (const auto& chunk : b.chunks)
             for (const auto& v : chunk.vertices) {
-                const Vec3 up = model::rotate(turn, {0, 0.12012f, 0});
-                if (model::length(v.position - (expected + up)) < 1e-5f) ++apexes;
+                const Vec3 up = mesh::rotate(turn, {0, 0.12012f, 0});
+                if (mesh::length(v.position - (expected + up)) < 1e-5f) ++apexes;
             }
         EXPECT_GT(apexes, 0u) << c.style;
     }
@@ -99,27 +99,27 @@ TEST(Wand, ButtSitsBehindTheHand) {
     for (float butt : {0.061f, 0.2f}) {
         MeshBuilder b;
         add_wand(b, {}, butt, with_wand(0));
-        const Vec3 dir = model::normalize({-0.35f, 0.485f, 0.39f});
+        const Vec3 dir = mesh::normalize({-0.35f, 0.485f, 0.39f});
         float lowest = 0;
-        for (const auto& v : b.chunks[0].vertices) lowest = std::min(lowest, model::dot(v.position, dir));
+        for (const auto& v : b.chunks[0].vertices) lowest = std::min(lowest, mesh::dot(v.position, dir));
         EXPECT_NEAR(lowest, -butt, 1e-5f);
     }
 }
 
 // Distance of p from the line through the origin along unit dir.
-float off_axis(Vec3 p, Vec3 dir) { return model::length(p - model::dot(p, dir) * dir); }
+float off_axis(Vec3 p, Vec3 dir) { return mesh::length(p - mesh::dot(p, dir) * dir); }
 
 TEST(Wand, CrownProngsRadiateAcrossTheShaft) {
     MeshBuilder b;
     const Vec3 tip = add_wand(b, {}, 0.061f, with_wand(2));
-    const Vec3 dir = model::normalize(tip);
+    const Vec3 dir = mesh::normalize(tip);
     const auto gold = bands_of(WAND_GOLD);
     std::set<std::pair<int, int>> long_ends, short_ends;
     for (const auto& v : b.chunks[0].vertices) {
         if (!gold.contains(v.colour)) continue;
         const Vec3 rel = v.position - tip;
-        const float reach = model::length(rel);
-        if (std::abs(model::dot(rel, dir)) > 1e-4f) continue;
+        const float reach = mesh::length(rel);
+        if (std::abs(mesh::dot(rel, dir)) > 1e-4f) continue;
         const auto key = std::pair{int(std::lround(rel.x * 1e4f)), int(std::lround(rel.z * 1e4f))};
         if (std::abs(reach - 0.222f) < 1e-5f) long_ends.insert(key);
         if (std::abs(reach - 0.158f) < 1e-5f) short_ends.insert(key);
@@ -131,15 +131,15 @@ TEST(Wand, CrownProngsRadiateAcrossTheShaft) {
 TEST(Wand, SpiralWindsAroundTheShaftBetween15And92Percent) {
     MeshBuilder b;
     const Vec3 tip = add_wand(b, {}, 0.061f, with_wand(4));
-    const Vec3 dir = model::normalize(tip);
-    const float len = model::length(tip);
+    const Vec3 dir = mesh::normalize(tip);
+    const float len = mesh::length(tip);
     const auto glow = bands_of(GLOW_COLOURS[0]);
     float low = 1, high = 0;
     std::size_t spiral = 0;
     for (const auto& v : b.chunks[0].vertices) {
-        if (!glow.contains(v.colour) || model::length(v.position - tip) < 0.13f) continue;  // not the orb
+        if (!glow.contains(v.colour) || mesh::length(v.position - tip) < 0.13f) continue;  // not the orb
         ++spiral;
-        const float along = model::dot(v.position, dir) / len;
+        const float along = mesh::dot(v.position, dir) / len;
         low = std::min(low, along);
         high = std::max(high, along);
         const float off = off_axis(v.position, dir);
@@ -154,18 +154,18 @@ TEST(Wand, SpiralWindsAroundTheShaftBetween15And92Percent) {
 TEST(Wand, CurlStaysInThePlaneOfTheShaftAndAcross) {
     MeshBuilder b;
     const Vec3 tip = add_wand(b, {}, 0.061f, with_wand(3));
-    const Vec3 dir = model::normalize(tip);
-    const Vec3 across = model::normalize(model::cross(dir, {0, 0, 1}));
-    const Vec3 normal = model::cross(dir, across);
+    const Vec3 dir = mesh::normalize(tip);
+    const Vec3 across = mesh::normalize(mesh::cross(dir, {0, 0, 1}));
+    const Vec3 normal = mesh::cross(dir, across);
     const auto gold = bands_of(WAND_GOLD);
     std::size_t curl = 0;
     for (const auto& v : b.chunks[0].vertices) {
         const Vec3 rel = v.position - tip;
-        if (!gold.contains(v.colour) || model::length(rel) < 0.183f - 0.062f) continue;  // collar and band lie lower
-        if (model::dot(v.position, dir) < 0.1f) continue;                                   // the collar at the hand
+        if (!gold.contains(v.colour) || mesh::length(rel) < 0.183f - 0.062f) continue;  // collar and band lie lower
+        if (mesh::dot(v.position, dir) < 0.1f) continue;                                   // the collar at the hand
         ++curl;
-        EXPECT_LE(std::abs(model::dot(rel, normal)), 0.062f) << "within one radius of the plane";
-        EXPECT_NEAR(model::length(rel), 0.183f, 0.062f);
+        EXPECT_LE(std::abs(mesh::dot(rel, normal)), 0.062f) << "within one radius of the plane";
+        EXPECT_NEAR(mesh::length(rel), 0.183f, 0.062f);
     }
     EXPECT_GT(curl, 100u);
 }

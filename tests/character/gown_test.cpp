@@ -3,7 +3,7 @@
 #include "appearance/appearance.h"
 #include "model/character/character.h"
 #include "model/character/motion.h"
-#include "model/geometry.h"
+#include "mesh/geometry.h"
 
 #include <gtest/gtest.h>
 

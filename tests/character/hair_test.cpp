@@ -2,7 +2,7 @@
 // headwear, the tuck itself, the drape, and the highlight colour rule.
 #include "accessories/hair.h"
 #include "accessories/headwear.h"
-#include "model/smooth/deform.h"
+#include "mesh/smooth/deform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 namespace qlm::accessories {
 namespace {
 
-using model::MeshBuilder;
-using model::Quat;
-using model::Vec3;
+using mesh::MeshBuilder;
+using mesh::Quat;
+using mesh::Vec3;
 
 std::size_t vertex_count(const MeshBuilder& builder) {
     std::size_t n = 0;
@@ -124,7 +124,7 @@ TEST(Hair, DrapeKeepsHairOutOfTheShouldersAndNeck) {
 // Where the head sits on the neck for a given turn and nod, as the figure places it.
 HeadPlacement head_on_neck(float yaw, float pitch) {
     Quat turn = Quat{0, std::sin(yaw / 2), 0, std::cos(yaw / 2)} * Quat{std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)};
-    return {turn, Vec3{0, 0.66f, 0} + model::rotate(turn, {0, 0.11f, 0.014f})};
+    return {turn, Vec3{0, 0.66f, 0} + mesh::rotate(turn, {0, 0.11f, 0.014f})};
 }
 
 const HeadPlacement kHeadPoses[] = {
@@ -164,7 +164,7 @@ const char* body_part_holding(Vec3 p) {
     float neck = 0.089f + (p.y - 0.52f) / 0.14f * (0.075f - 0.089f);
     if (p.y > 0.52f && p.y < 0.66f && std::hypot(p.x, p.z) < neck) return "neck";
     for (float side : {-1.0f, 1.0f}) {
-        if (model::length(p - Vec3{side * 0.238f, 0.491f, 0}) < 0.102f) return "shoulder";
+        if (mesh::length(p - Vec3{side * 0.238f, 0.491f, 0}) < 0.102f) return "shoulder";
     }
     if (inside_lathe(kMantle, p)) return "mantle";
     if (inside_lathe(kUpperTorso, p)) return "chest";
@@ -179,7 +179,7 @@ TEST(Hair, DrapeKeepsEveryStyleOutsideTheBody) {
             a.headwear = NO_HEADWEAR;
             for (Vec3 p : fitted_vertices(a, head)) {
                 if (p.y >= -0.06f) continue;
-                Vec3 chest = model::rotate(head.rotation, p) + head.position;
+                Vec3 chest = mesh::rotate(head.rotation, p) + head.position;
                 const char* part = body_part_holding(chest);
                 ASSERT_EQ(part, nullptr) << "style " << style << " at " << chest.x << ", " << chest.y << ", " << chest.z;
                 // Short hair rests above the shoulder line.
@@ -315,7 +315,7 @@ TEST(Hair, BeadAndTieSizes) {
         std::size_t tie = 5 * LOBE + side * SIDE + LOBE + 9 * BEAD;
         for (auto [section, radius] : {std::pair{2, 0.046f}, std::pair{3, 0.042f}}) {
             Vec3 centre = mean(braid, tie + section, 12, 6);
-            EXPECT_NEAR(model::length(braid[tie + section] - centre), radius, 1e-6f) << side << " " << section;
+            EXPECT_NEAR(mesh::length(braid[tie + section] - centre), radius, 1e-6f) << side << " " << section;
         }
     }
 }
@@ -332,12 +332,12 @@ TEST(Hair, BackLockLengths) {
     for (int i = -5; i <= 5; ++i) {
         for (std::uint64_t style : {0, 2, 3, 4}) {
             auto [root, tip] = lock_ends(style, i);
-            EXPECT_NEAR(model::length(tip - root), 0.165f, 1e-4f) << style << " " << i;
+            EXPECT_NEAR(mesh::length(tip - root), 0.165f, 1e-4f) << style << " " << i;
             EXPECT_NEAR(root.y - tip.y, 0.012f, 1e-4f) << style << " " << i;
         }
         float lateral = std::abs(std::sin(0.299f * i));
         auto [root, tip] = lock_ends(LONG_HAIR, i);
-        EXPECT_NEAR(model::length(tip - root), 0.51f + 0.18f * lateral, 1e-4f) << i;
+        EXPECT_NEAR(mesh::length(tip - root), 0.51f + 0.18f * lateral, 1e-4f) << i;
         EXPECT_NEAR(lock_ends(0, i).second.y - tip.y, 0.235f + 0.18f * lateral, 1e-4f) << i;
     }
 }
@@ -366,8 +366,8 @@ TEST(Headwear, NoneBuildsNothingAndCircletGemsGlow) {
 
 
 TEST(Headwear, LatheTables) {
-    using Rings = std::vector<model::LatheSection>;
-    struct Table { const char* name; std::span<const model::LatheSection> got; Rings want; };
+    using Rings = std::vector<mesh::LatheSection>;
+    struct Table { const char* name; std::span<const mesh::LatheSection> got; Rings want; };
     const Table tables[] = {
         {"brim underside", BRIM_UNDERSIDE,
          {{-0.043f, 0.213f, 0.213f, 0}, {-0.045f, 0.36f, 0.36f, 0}, {-0.008f, 0.53f, 0.53f, 0}, {0.004f, 0.545f, 0.545f, 0}}},
@@ -391,7 +391,7 @@ TEST(Headwear, LatheTables) {
     for (const Table& t : tables) {
         ASSERT_EQ(t.got.size(), t.want.size()) << t.name;
         for (std::size_t k = 0; k < t.want.size(); ++k) {
-            const model::LatheSection &got = t.got[k], &want = t.want[k];
+            const mesh::LatheSection &got = t.got[k], &want = t.want[k];
             EXPECT_TRUE(got.h == want.h && got.rx == want.rx && got.rz == want.rz && got.dz == want.dz)
                 << t.name << " ring " << k;
         }

@@ -169,26 +169,26 @@ TEST(PreviewCamera, FramingByHeadwear) {
 
 TEST(GlowChunk, SparklePulsesAndDiscsFade) {
     shell::Camera3D camera = preview_camera_3d({1.25f, 0.55f});
-    model::Vec3 tip{-0.7f, 1.5f, 0.6f};
+    mesh::Vec3 tip{-0.7f, 1.5f, 0.6f};
     auto half_width = [&](float t) {
-        model::MeshChunk chunk = build_glow_chunk(tip, 0x85EFFF, camera, t);
+        mesh::MeshChunk chunk = build_glow_chunk(tip, 0x85EFFF, camera, t);
         // The first kite's first point lies s to the left of the tip along the camera's right.
-        return model::length(chunk.vertices[0].position - tip);
+        return mesh::length(chunk.vertices[0].position - tip);
     };
     EXPECT_NEAR(half_width(0), 0.097f, 1e-5f);
     EXPECT_NEAR(half_width(std::numbers::pi_v<float> / 8), 0.112f, 1e-5f);
     EXPECT_NEAR(half_width(3 * std::numbers::pi_v<float> / 8), 0.082f, 1e-5f);
 
-    model::MeshChunk chunk = build_glow_chunk(tip, 0x85EFFF, camera, 0);
+    mesh::MeshChunk chunk = build_glow_chunk(tip, 0x85EFFF, camera, 0);
     ASSERT_EQ(chunk.vertices.size(), 16u + 2 * 13);
     ASSERT_EQ(chunk.indices.size(), 24u + 2 * 36);
     EXPECT_EQ(chunk.vertices[16].colour[3], 117);  // 0.46 x 255, truncated
     EXPECT_EQ(chunk.vertices[17].colour[3], 0);
     EXPECT_EQ(chunk.vertices[29].colour[3], 119);  // 0.47 x 255
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(chunk.vertices[k].colour, (model::ColourBytes{0x85, 0xEF, 0xFF, 255}));
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(chunk.vertices[k].colour, (mesh::ColourBytes{0x85, 0xEF, 0xFF, 255}));
 
     // Discs far from the camera are left out; the sparkle stays.
-    model::MeshChunk far = build_glow_chunk({0, 0, -40}, 0x85EFFF, camera, 0);
+    mesh::MeshChunk far = build_glow_chunk({0, 0, -40}, 0x85EFFF, camera, 0);
     EXPECT_EQ(far.vertices.size(), 16u);
 }
 

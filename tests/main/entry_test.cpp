@@ -54,7 +54,9 @@ TEST(Entry, OnlyALauncherStartedWithoutArgumentsHandsOver) {
         EXPECT_EQ(calls.hand_offs, c.hand_offs) << name;
         EXPECT_EQ(calls.runs, c.runs) << name;
         EXPECT_EQ(status, c.runs ? 7 : 0) << name;
-        if (c.runs) EXPECT_EQ(calls.argument, c.arguments.empty() ? "" : c.arguments[0]);
+        if (c.runs) {
+            EXPECT_EQ(calls.argument, c.arguments.empty() ? "" : c.arguments[0]);
+        }
     }
 }
 

@@ -269,7 +269,9 @@ TEST(LauncherStep, WorkerEventsAreAppliedInOrderAndEndTheRunAfterTheDrain) {
         EXPECT_EQ(h.state.message, c.message) << c.name;
         EXPECT_EQ(h.state.status_text, c.status) << c.name;
         EXPECT_EQ(h.state.focus, c.screen == Screen::working ? 1 : 0) << c.name;
-        if (c.screen != Screen::working) EXPECT_FALSE(h.state.cancel) << c.name;
+        if (c.screen != Screen::working) {
+            EXPECT_FALSE(h.state.cancel) << c.name;
+        }
     }
 }
 

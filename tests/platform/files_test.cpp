@@ -42,7 +42,9 @@ TEST_F(ReadRegularFile, SizeAgainstTheLimit) {
         auto path = write(c.name, bytes);
         auto content = read_regular_file(path, c.limit);
         ASSERT_EQ(content.has_value(), c.read) << c.name;
-        if (content) EXPECT_EQ(*content, bytes) << c.name;
+        if (content) {
+            EXPECT_EQ(*content, bytes) << c.name;
+        }
         else EXPECT_EQ(content.error(), std::errc::file_too_large) << c.name;
     }
 }

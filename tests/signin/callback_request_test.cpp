@@ -69,7 +69,9 @@ TEST(CallbackRequest, JudgesWholeRequests) {
     for (const auto& c : cases) {
         auto check = check_callback_request(c.bytes, STATE, PORT);
         EXPECT_EQ(check.verdict, c.verdict) << c.name;
-        if (check.verdict == RequestVerdict::Valid) EXPECT_EQ(check.code, CODE) << c.name;
+        if (check.verdict == RequestVerdict::Valid) {
+            EXPECT_EQ(check.code, CODE) << c.name;
+        }
     }
 }
 

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     for (const meshview::Scene* scene : chosen) {
-        model::MeshBuilder builder;
+        mesh::MeshBuilder builder;
         meshview::View view = base;
         scene->build(builder, view);
         if (yaw) view.yaw = *yaw;

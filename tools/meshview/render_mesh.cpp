@@ -9,9 +9,9 @@
 
 namespace qlm::meshview {
 
-using model::Vec3;
+using mesh::Vec3;
 
-std::optional<std::pair<Vec3, Vec3>> mesh_bounds(const model::CharacterMesh& mesh) {
+std::optional<std::pair<Vec3, Vec3>> mesh_bounds(const mesh::CharacterMesh& mesh) {
     std::optional<std::pair<Vec3, Vec3>> box;
     for (const auto& chunk : mesh) {
         for (const auto& v : chunk.vertices) {
@@ -28,7 +28,7 @@ std::optional<std::pair<Vec3, Vec3>> mesh_bounds(const model::CharacterMesh& mes
     return box;
 }
 
-std::expected<void, Message> render_mesh_png(const model::CharacterMesh& mesh, const std::filesystem::path& path,
+std::expected<void, Message> render_mesh_png(const mesh::CharacterMesh& mesh, const std::filesystem::path& path,
                                              const View& view) {
     if (!shell::window_is_open()) {
         shell::WindowConfig config;
@@ -41,7 +41,7 @@ std::expected<void, Message> render_mesh_png(const model::CharacterMesh& mesh, c
     const auto box = view.focus ? view.focus : mesh_bounds(mesh);
     const Vec3 lo = box ? box->first : Vec3{-1, -1, -1}, hi = box ? box->second : Vec3{1, 1, 1};
     const Vec3 centre = 0.5f * (lo + hi);
-    const float radius = std::max(0.5f * model::length(hi - lo), 1e-3f);
+    const float radius = std::max(0.5f * mesh::length(hi - lo), 1e-3f);
 
     shell::Camera3D camera;
     camera.fov_y = 0.6f;
@@ -56,11 +56,11 @@ std::expected<void, Message> render_mesh_png(const model::CharacterMesh& mesh, c
     shell::begin_frame();
     shell::clear(shell::rgb(0x9A94A8));
     shell::set_camera_3d(camera);
-    const shell::VertexLayout layout{static_cast<int>(model::MESH_VERTEX_STRIDE),
-                                     static_cast<int>(model::MESH_POSITION_OFFSET),
-                                     static_cast<int>(model::MESH_UV_OFFSET),
-                                     static_cast<int>(model::MESH_COLOUR_OFFSET),
-                                     static_cast<int>(model::MESH_NORMAL_OFFSET)};
+    const shell::VertexLayout layout{static_cast<int>(mesh::MESH_VERTEX_STRIDE),
+                                     static_cast<int>(mesh::MESH_POSITION_OFFSET),
+                                     static_cast<int>(mesh::MESH_UV_OFFSET),
+                                     static_cast<int>(mesh::MESH_COLOUR_OFFSET),
+                                     static_cast<int>(mesh::MESH_NORMAL_OFFSET)};
     for (const auto& chunk : mesh) {
         if (chunk.indices.empty()) continue;
         shell::draw_mesh(std::as_bytes(std::span(chunk.vertices)), layout, chunk.indices);

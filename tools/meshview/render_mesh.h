@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/message.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <expected>
 #include <filesystem>
@@ -18,15 +18,15 @@ struct View {
     float yaw = 0.5f;    // radians about +y from the +z side (0: looking at the figure's front)
     float pitch = 0.2f;  // radians above the horizon
     // Framed box (min, max); the mesh's own bounds when absent.
-    std::optional<std::pair<model::Vec3, model::Vec3>> focus;
+    std::optional<std::pair<mesh::Vec3, mesh::Vec3>> focus;
 };
 
 // Bounds of every vertex (min, max); none for an empty mesh.
-std::optional<std::pair<model::Vec3, model::Vec3>> mesh_bounds(const model::CharacterMesh& mesh);
+std::optional<std::pair<mesh::Vec3, mesh::Vec3>> mesh_bounds(const mesh::CharacterMesh& mesh);
 
 // Draws `mesh` on a grey-violet ground and saves the picture as `path`. Opens the window
 // on first use (and keeps it for later pictures of the same size).
-std::expected<void, Message> render_mesh_png(const model::CharacterMesh& mesh, const std::filesystem::path& path,
+std::expected<void, Message> render_mesh_png(const mesh::CharacterMesh& mesh, const std::filesystem::path& path,
                                              const View& view = {});
 
 }  // namespace qlm::meshview

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "meshview/render_mesh.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <span>
 #include <string_view>
@@ -13,7 +13,7 @@ namespace qlm::meshview {
 struct Scene {
     std::string_view name;
     // Builds the scene's geometry; the view's focus may be filled in (a close-up).
-    void (*build)(model::MeshBuilder& builder, View& view);
+    void (*build)(mesh::MeshBuilder& builder, View& view);
 };
 
 // Every scene, in the order meshview renders them.

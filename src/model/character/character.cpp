@@ -8,9 +8,9 @@
 #include "appearance/wand.h"
 #include "model/face/expression.h"
 #include "model/face/face.h"
-#include "model/flat_primitives.h"
-#include "model/smooth/deform.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/flat_primitives.h"
+#include "mesh/smooth/deform.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <array>

@@ -5,12 +5,15 @@
 
 #include "appearance/appearance.h"
 #include "model/character/motion.h"
-#include "model/geometry.h"
-#include "model/mesh_builder.h"
+#include "mesh/geometry.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 
 namespace qlm::model {
+
+// The figure is made of the mesh vocabulary: builder, geometry and primitives.
+using namespace mesh;
 
 // The pose the caller asks for; the preview passes (facing, 0, 0, 0).
 struct Pose {

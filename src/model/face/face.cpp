@@ -2,8 +2,8 @@
 // sphere a hair in front of the skin, so they read as paint and never flicker into it.
 #include "model/face/face.h"
 
-#include "model/flat_primitives.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/flat_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <cmath>

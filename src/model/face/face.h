@@ -5,12 +5,15 @@
 
 #include "appearance/appearance.h"
 #include "model/face/expression.h"
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <cstdint>
 
 namespace qlm::model {
+
+// The figure is made of the mesh vocabulary: builder, geometry and primitives.
+using namespace mesh;
 
 // Iris colours by glow colour index.
 inline constexpr std::array<std::uint32_t, 8> EYE_COLOURS = {

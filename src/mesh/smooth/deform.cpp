@@ -1,7 +1,7 @@
 // The mark check of deform_since; the pass itself is a template in the header.
-#include "model/smooth/deform.h"
+#include "mesh/smooth/deform.h"
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 void check_mark(const MeshBuilder& builder, MeshMark mark) {
     if (builder.chunks.empty()) {
@@ -12,4 +12,4 @@ void check_mark(const MeshBuilder& builder, MeshMark mark) {
         caller_error("deform_since: mark past the mesh");
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -3,14 +3,14 @@
 // chunks later from their raw vertex bytes and the layout constants below.
 #pragma once
 
-#include "model/geometry.h"
+#include "mesh/geometry.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 // A colour as four float channels in 0..1 (values outside are clamped on conversion).
 struct Rgba {
@@ -168,4 +168,4 @@ void add_placed_quad(MeshBuilder& builder, const std::array<Vec3, 4>& world, Rgb
 // tables in this program can break.
 [[noreturn]] void caller_error(const char* what);
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -1,4 +1,4 @@
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <set>
 #include <tuple>
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 using testing::distance;
@@ -176,4 +176,4 @@ TEST(Taper, HalfTurnMovesPointsAndChangesBands) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh

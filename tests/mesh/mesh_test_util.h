@@ -1,12 +1,12 @@
 // Helpers shared by the model tests: counting and reading back what a builder emitted.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cmath>
 #include <cstddef>
 
-namespace qlm::model::testing {
+namespace qlm::mesh::testing {
 
 inline std::size_t vertex_count(const MeshBuilder& b) {
     std::size_t n = 0;
@@ -30,4 +30,4 @@ inline void fill_to(MeshBuilder& b, std::size_t indices) {
         add_quad(b, {Vec3{}, Vec3{}, Vec3{}, Vec3{}}, {1, 1, 1, 1});
 }
 
-}  // namespace qlm::model::testing
+}  // namespace qlm::mesh::testing

@@ -1,11 +1,11 @@
 // Flat-shaded primitives: four-band face lighting, tapered faceted cylinders and gems.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 // Face colour for `normal` (local frame) under the builder rotation: lit, plain, dim or
 // shadow band of 0xRRGGBB `rgb`, alpha 1. A zero or non-finite normal counts as (0, 0, 0).
@@ -19,4 +19,4 @@ void add_taper(MeshBuilder& builder, Vec3 p0, Vec3 p1, float r0, float r1, int s
 // Crystal: two five-sided cones base to base around `centre`, half-height 1.43·r.
 void add_gem(MeshBuilder& builder, Vec3 centre, float r, std::uint32_t rgb);
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -3,12 +3,12 @@
 // all of its indices, so it never straddles two chunks.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cstdint>
 #include <span>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 // One ring of add_lathe: height, x radius, z radius and forward (z) offset.
 struct LatheSection {
@@ -56,4 +56,4 @@ void add_lathe(MeshBuilder& builder, Vec3 base, std::span<const LatheSection> se
 void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1,
                        std::span<const ProfilePoint> profile, std::span<const ColourBand> bands);
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -2,10 +2,10 @@
 // vertex appended since a mark; baked colours stay as they are.
 #pragma once
 
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 // Applies `f` (local position -> local position, in the builder's current frame) to every
 // vertex appended since `mark` (taken with mesh_mark). A vertex that f leaves unchanged
@@ -37,4 +37,4 @@ void deform_since(MeshBuilder& builder, MeshMark mark, F&& f) {
     }
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

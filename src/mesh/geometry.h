@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 // A point or direction in model space (+Y up, the figure faces +Z).
 struct Vec3 {
@@ -79,4 +79,4 @@ inline Quat shortest_arc(Vec3 from, Vec3 to) {
     return {q.x / len, q.y / len, q.z / len, q.w / len};
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -1,12 +1,12 @@
 // Chunks, the builder transform, colour conversion and the raw quad.
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 static_assert(sizeof(MeshVertex) == MESH_VERTEX_STRIDE);
 static_assert(offsetof(MeshVertex, position) == MESH_POSITION_OFFSET);
@@ -78,4 +78,4 @@ void caller_error(const char* what) {
     std::abort();
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

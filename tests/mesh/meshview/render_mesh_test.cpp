@@ -12,7 +12,7 @@
 namespace qlm::meshview {
 namespace {
 
-using model::Vec3;
+using mesh::Vec3;
 
 std::filesystem::path temp_png(const char* name) {
     auto dir = std::filesystem::temp_directory_path() / ("qlm-meshview-" + std::to_string(::getpid()));
@@ -21,10 +21,10 @@ std::filesystem::path temp_png(const char* name) {
 }
 
 TEST(MeshBounds, CoversFiniteVerticesOnly) {
-    model::MeshBuilder b;
+    mesh::MeshBuilder b;
     EXPECT_EQ(mesh_bounds(b.chunks), std::nullopt);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    model::add_quad(b, {Vec3{-1, 0, 2}, Vec3{3, 1, 0}, Vec3{nan, 9, 9}, Vec3{0, -2, 1}}, {});
+    mesh::add_quad(b, {Vec3{-1, 0, 2}, Vec3{3, 1, 0}, Vec3{nan, 9, 9}, Vec3{0, -2, 1}}, {});
     const auto box = mesh_bounds(b.chunks);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->first, (Vec3{-1, -2, 0}));
@@ -32,10 +32,10 @@ TEST(MeshBounds, CoversFiniteVerticesOnly) {
 }
 
 TEST(RenderMesh, DrawsEveryChunkInItsVertexColours) {
-    model::MeshBuilder b;
-    model::add_quad(b, {Vec3{-1, -1, 0}, Vec3{0, -1, 0}, Vec3{0, 1, 0}, Vec3{-1, 1, 0}}, {1, 0, 0, 1});
-    model::chunk_for(b, 10000);  // force the second half into a chunk of its own
-    model::add_quad(b, {Vec3{0, -1, 0}, Vec3{1, -1, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}}, {0, 0, 1, 1});
+    mesh::MeshBuilder b;
+    mesh::add_quad(b, {Vec3{-1, -1, 0}, Vec3{0, -1, 0}, Vec3{0, 1, 0}, Vec3{-1, 1, 0}}, {1, 0, 0, 1});
+    mesh::chunk_for(b, 10000);  // force the second half into a chunk of its own
+    mesh::add_quad(b, {Vec3{0, -1, 0}, Vec3{1, -1, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}}, {0, 0, 1, 1});
     ASSERT_EQ(b.chunks.size(), 2u);
 
     View view;

@@ -1,5 +1,5 @@
-#include "model/smooth/deform.h"
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/deform.h"
+#include "mesh/smooth/smooth_primitives.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 using testing::fill_to;
@@ -122,4 +122,4 @@ TEST(DeformDeathTest, MarkPastTheMeshStopsTheProgram) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -1,4 +1,4 @@
-#include "model/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 using testing::fill_to;
@@ -148,4 +148,4 @@ TEST(Builder, MarkIsTheLastChunkAndItsVertexCount) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh

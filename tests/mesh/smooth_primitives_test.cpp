@@ -1,4 +1,4 @@
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 #include "mesh_test_util.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 using testing::distance;
@@ -317,9 +317,9 @@ TEST(SegmentLatheDeathTest, BadBandsStopTheProgram) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh
 
-namespace qlm::model {
+namespace qlm::mesh {
 namespace {
 
 TEST(SmoothPrimitives, VertexOnlyGeometryStillFitsSixteenBitIndices) {
@@ -343,4 +343,4 @@ TEST(SmoothPrimitivesDeathTest, APrimitiveBeyondSixteenBitIndicesStops) {
 }
 
 }  // namespace
-}  // namespace qlm::model
+}  // namespace qlm::mesh

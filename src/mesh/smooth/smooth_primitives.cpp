@@ -1,12 +1,12 @@
 // Per-vertex lighting and the section-based primitives.
-#include "model/smooth/smooth_primitives.h"
+#include "mesh/smooth/smooth_primitives.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 namespace {
 
@@ -275,4 +275,4 @@ void add_segment_lathe(MeshBuilder& builder, Vec3 p0, Vec3 p1, std::span<const P
     }
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh

@@ -1,11 +1,11 @@
 // Four-band face lighting and the faceted primitives built on add_quad.
-#include "model/flat_primitives.h"
+#include "mesh/flat_primitives.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace qlm::model {
+namespace qlm::mesh {
 
 namespace {
 
@@ -61,4 +61,4 @@ void add_gem(MeshBuilder& builder, Vec3 centre, float r, std::uint32_t rgb) {
     add_taper(builder, centre, centre + half, r, 0, 5, rgb);
 }
 
-}  // namespace qlm::model
+}  // namespace qlm::mesh
