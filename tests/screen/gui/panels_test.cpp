@@ -134,28 +134,22 @@ TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
     hub::HubState hub = staged_hub();
     LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
     view.status = StatusView{"Signing in", 0.0f};
-    // Over a few frames the segment's 64 units show up at different places along the track.
-    std::vector<int> starts;
-    for (int frame = 0; frame < 6; ++frame) {
+    // The segment's 64 units start at 58 + 220 * (0.5 + 0.5 sin 2t), t the frame's seconds.
+    for (float t : {0.0f, 0.3f, 0.785398f, 2.356194f, 10.0f}) {
+        SCOPED_TRACE(::testing::Message() << "t = " << t);
+        view.seconds = t;
         const shell::Image image = draw_frame(view);
         int first = -1;
-        for (int x = 58; x < 344; ++x)
+        for (int x = 56; x < 344; ++x)
             if (image.pixel(x, 349).r > 200) {
                 first = x;
                 break;
             }
-        ASSERT_GE(first, 57);
-        ASSERT_LE(first, 280);
+        EXPECT_NEAR(first, 58 + 220 * (0.5f + 0.5f * std::sin(2 * t)), 1.5f);
         int lit = 0;
         for (int x = first; x < 344; ++x) lit += image.pixel(x, 349).r > 200;
         EXPECT_NEAR(lit, 64, 3);  // the segment; its star sits lower, on the middle line
-        starts.push_back(first);
-        for (int i = 0; i < 8; ++i) {
-            shell::begin_frame();
-            shell::end_frame();
-        }
     }
-    EXPECT_GT(*std::max_element(starts.begin(), starts.end()) - *std::min_element(starts.begin(), starts.end()), 5);
 }
 
 }  // namespace
