@@ -138,7 +138,8 @@ void LauncherRoutine::launcher_frame() {
     // skip the whole frame, the character's off-screen render included, and still save a
     // preview picture when one is due.
     bool checking = hub_->status.kind == hub::WorldStatus::Kind::checking;
-    CaptureDecision capture = capture_decision(state_, checking, shell::time_since_start());
+    const double seconds = shell::time_since_start();
+    CaptureDecision capture = capture_decision(state_, checking, seconds);
     if (!draws_frame(shell::window_visible(), capture.kind)) return;
 
     ViewItems items = view_items(state_);
@@ -154,6 +155,8 @@ void LauncherRoutine::launcher_frame() {
                               .account = {}};
     if (items.status) view.status = screen::StatusView{items.status->text, items.status->progress};
     if (items.account) view.account = screen::AccountView{items.account->username, items.account->version};
+    view.seconds = static_cast<float>(seconds);
+    view.now = step.now;
     screen::draw_launcher(view);
 
     if (capture.kind != CaptureDecision::Kind::save) return;

@@ -3,7 +3,6 @@
 #include "screen/character_render.h"
 
 #include "model/character/character.h"
-#include "shell/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,11 +136,6 @@ const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, 
     shell::set_default_camera();
     shell::end_target();
     return &*target;
-}
-
-const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
-                                                    const model::MotionState& motion, bool close_up) {
-    return render_character_preview(target, appearance, motion, close_up, static_cast<float>(shell::time_since_start()));
 }
 
 }  // namespace qlm::screen

@@ -39,10 +39,6 @@ mesh::MeshChunk build_glow_chunk(mesh::Vec3 tip, std::uint32_t glow_rgb, const s
 const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
                                                     const model::MotionState& motion, bool close_up, float time);
 
-// The same at the shell's time since start.
-const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
-                                                    const model::MotionState& motion, bool close_up);
-
 // Draws the chunks of a built mesh with the current (3D) camera.
 void draw_character_mesh(std::span<const mesh::MeshChunk> chunks);
 

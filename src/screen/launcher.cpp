@@ -8,7 +8,6 @@
 #include "screen/text.h"
 #include "screen/widgets.h"
 #include "shell/draw.h"
-#include "shell/window.h"
 
 #include <string>
 
@@ -60,8 +59,7 @@ void draw_launcher(const LauncherView& view) {
     const ScreenLayout& layout = view.layout;
     // A minimised window reports no area; its cameras would divide by zero.
     if (!(layout.width >= 1 && layout.height >= 1)) return;
-    // One clock reading animates the whole frame, so lights, embers and fill stay in step.
-    const float seconds = static_cast<float>(shell::time_since_start());
+    const float seconds = view.seconds;
 
     shell::set_default_camera();
     shell::clear(shell::rgb(0x140F24));

@@ -42,12 +42,12 @@ void advance_preview_motion(hub::PreviewState& preview, float frame_time) {
     model::update_motion(preview.motion, input, {0, 0, 0}, std::min(frame_time, MAX_PREVIEW_STEP));
 }
 
-const shell::Texture* update_preview(hub::HubState& hub) {
+const shell::Texture* update_preview(hub::HubState& hub, float seconds, MonotonicClock::time_point now) {
     hub::PreviewState& preview = hub.preview;
-    refresh_preview_appearance(preview, MonotonicClock::now(), [] { return settings::load_appearance(); });
+    refresh_preview_appearance(preview, now, [] { return settings::load_appearance(); });
     advance_preview_motion(preview, shell::frame_time());
     const shell::RenderTarget* target =
-        render_character_preview(preview.target, preview.appearance, preview.motion, false);
+        render_character_preview(preview.target, preview.appearance, preview.motion, false, seconds);
     return target ? &target->texture() : nullptr;
 }
 
@@ -56,7 +56,7 @@ bool preview_hint_shown(DesignPoint p) {
 }
 
 void draw_preview_panel(const LauncherView& view) {
-    const shell::Texture* texture = update_preview(view.hub);
+    const shell::Texture* texture = update_preview(view.hub, view.seconds, view.now);
     // Rendering the target leaves the window with the default camera.
     set_frame_camera(view.layout, view.layout.figure);
 

@@ -40,9 +40,10 @@ bool refresh_preview_appearance(hub::PreviewState& preview, MonotonicClock::time
 // Advances the figure's motion toward the facing angle by min(frame_time, 0.05) s.
 void advance_preview_motion(hub::PreviewState& preview, float frame_time);
 
-// One frame of the preview: appearance re-read, motion, render. Returns the preview
-// target's colour texture, or null when no target could be created.
-const shell::Texture* update_preview(hub::HubState& hub);
+// One frame of the preview at the frame's `seconds` since start and monotonic `now`:
+// appearance re-read, motion, render. Returns the preview target's colour texture, or
+// null when no target could be created.
+const shell::Texture* update_preview(hub::HubState& hub, float seconds, MonotonicClock::time_point now);
 
 // Step 3 of draw_launcher: the whole preview panel for the signed-in account `user`.
 void draw_preview_panel(const LauncherView& view);

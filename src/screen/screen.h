@@ -5,6 +5,7 @@
 
 #include "common/screen_layout.h"
 #include "hub/hub.h"
+#include "platform/clock.h"
 #include "screen/resources.h"
 #include "shell/input.h"
 #include "shell/types.h"
@@ -38,6 +39,10 @@ struct LauncherView {
     std::string message;                      // empty: none
     std::optional<StatusView> status;         // while a worker runs
     std::optional<AccountView> account;       // while a game is ready
+    // The frame loop reads the clocks once per frame; every animation of the frame shares
+    // this reading, and the preview's appearance timer runs on `now`.
+    float seconds = 0;                        // time since start
+    MonotonicClock::time_point now{};
 };
 
 // Draws the whole frame: backdrop, preview, left panel, bottom strip, overlay.

@@ -29,6 +29,9 @@ struct TextureObject {
     std::uint64_t generation = 0;
     bool has_white = false;  // a white block that shapes can sample, so they share the batch
     Vec2 white_uv;
+    // A render target's colour: blending into a target cleared to transparent leaves colours
+    // already multiplied by their alpha, so they must not be multiplied again when drawn.
+    bool premultiplied = false;
 };
 
 struct TargetObject {

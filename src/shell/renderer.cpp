@@ -69,6 +69,7 @@ struct Renderer {
     std::vector<StreamVertex> vertices;
     GLuint batch_texture = 0;
     bool batch_has_white = false;
+    bool batch_premultiplied = false;
     Vec2 batch_white_uv;
     const MaterialObject* material = nullptr;
     Camera2D camera;
@@ -178,12 +179,20 @@ void use_mesh_program() {
     if (r.mesh_model >= 0) glUniformMatrix4fv(r.mesh_model, 1, GL_FALSE, identity.m);
 }
 
-void use_texture(GLuint id, bool has_white, Vec2 white_uv) {
-    if (id == r.batch_texture) return;
+void use_texture(const TextureObject& texture) {
+    if (texture.id == r.batch_texture) return;
     flush();
-    r.batch_texture = id;
-    r.batch_has_white = has_white;
-    r.batch_white_uv = white_uv;
+    r.batch_texture = texture.id;
+    r.batch_has_white = texture.has_white;
+    r.batch_white_uv = texture.white_uv;
+    r.batch_premultiplied = texture.premultiplied;
+}
+
+// Straight alpha for colour, coverage for alpha, so an off-screen target cleared to
+// transparent ends up holding premultiplied colour and an alpha that can be composited
+// again; a premultiplied source is added as it is.
+void set_blend(bool premultiplied) {
+    glBlendFuncSeparate(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 StreamVertex vertex(Vec2 p, Vec2 uv, Color c) { return {p.x, p.y, 0, uv.x, uv.y, c.r, c.g, c.b, c.a}; }
@@ -249,9 +258,7 @@ bool renderer_start(std::string& error) {
 
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    // Straight alpha for colour, coverage for alpha, so an off-screen target cleared to
-    // transparent ends up with an alpha channel that can be composited again.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    set_blend(false);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     r.started = true;
@@ -290,6 +297,7 @@ void flush() {
     upload_glyphs();
     use_program(r.material);
     set_depth_mode(r.mode_3d);
+    set_blend(r.batch_premultiplied);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.batch_texture);
     glBindVertexArray(r.stream_array);
@@ -311,14 +319,14 @@ void finish_drawing() {
 
 void push_vertices(const TextureObject* texture, const StreamVertex* vertices, int count) {
     if (!r.started || count <= 0) return;
-    if (texture) use_texture(texture->id, texture->has_white, texture->white_uv);
+    if (texture) use_texture(*texture);
     r.vertices.insert(r.vertices.end(), vertices, vertices + count);
 }
 
 Vec2 white_uv_for_shapes() {
     if (!r.batch_has_white || r.batch_texture == 0) {
         const TextureObject* white = white_texture();
-        if (white) use_texture(white->id, true, white->white_uv);
+        if (white) use_texture(*white);
     }
     return r.batch_white_uv;
 }
@@ -328,6 +336,7 @@ void forget_texture(GLuint id) {
         flush();
         r.batch_texture = 0;
         r.batch_has_white = false;
+        r.batch_premultiplied = false;
     }
 }
 
@@ -469,6 +478,11 @@ void draw_texture(const Texture& texture, Rect source, Rect dest, Flip flip, Col
     Vec2 a{dest.x, dest.y}, b{dest.x + dest.width, dest.y}, c{dest.x + dest.width, dest.y + dest.height},
         d{dest.x, dest.y + dest.height};
     if (!finite(a) || !finite(c)) return;
+    // A premultiplied texel takes a premultiplied tint: the tint's alpha scales all four.
+    if (t->premultiplied) {
+        auto scale = [&](std::uint8_t channel) { return static_cast<std::uint8_t>((channel * tint.a + 127) / 255); };
+        tint = {scale(tint.r), scale(tint.g), scale(tint.b), tint.a};
+    }
     StreamVertex v[6] = {vertex(a, {u0, v0}, tint), vertex(b, {u1, v0}, tint), vertex(c, {u1, v1}, tint),
                          vertex(a, {u0, v0}, tint), vertex(c, {u1, v1}, tint), vertex(d, {u0, v1}, tint)};
     push_vertices(t, v, 6);
@@ -511,6 +525,7 @@ void draw_mesh(std::span<const std::byte> vertices, const VertexLayout& layout, 
     flush();
     use_mesh_program();
     set_depth_mode(true);
+    set_blend(false);
     glBindVertexArray(r.mesh_array);
     glBindBuffer(GL_ARRAY_BUFFER, r.mesh_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * static_cast<std::size_t>(layout.stride)), vertices.data(),

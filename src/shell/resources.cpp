@@ -185,6 +185,7 @@ std::expected<RenderTarget, Message> create_render_target(int width, int height,
     object->height = height;
     object->generation = context_generation();
     object->texture = std::move(*texture);
+    ShellAccess::of(object->texture)->premultiplied = true;
     // Ask for no more samples than the driver has; fall back to plain drawing when a
     // multisampled target cannot be completed, so callers always get a target.
     int wanted = std::min(std::max(samples, 1), std::max(max_samples(), 1));

@@ -113,7 +113,8 @@ bool raise_window(std::string_view title) {
         const char* own_title = SDL_GetWindowTitle(own);
         if (own_title && title == own_title) {
             SDL_ShowWindow(own);
-            SDL_RestoreWindow(own);
+            // Restoring a maximised window would shrink it back to its first size.
+            if (SDL_GetWindowFlags(own) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(own);
             SDL_RaiseWindow(own);
             // Without a window manager the raise request goes unanswered; focus directly.
             SDL_SetWindowInputFocus(own);

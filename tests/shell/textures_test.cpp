@@ -137,5 +137,25 @@ TEST_F(ShellTest, TargetClearedTransparentComposites) {
     EXPECT_TRUE(near_colour(image.pixel(28, 10), BACKGROUND));
 }
 
+TEST_F(ShellTest, TranslucentTargetPixelsCompositeOnce) {
+    auto target = create_render_target(32, 32, 1);
+    ASSERT_TRUE(target);
+    begin_target(*target);
+    clear({0, 0, 0, 0});
+    draw_rect({0, 0, 16, 32}, rgb(0xFF0000, 128));
+    draw_rect({16, 0, 16, 32}, GREEN);
+    end_target();
+    clear(WHITE);
+    draw_texture(target->texture(), {0, 0, 32, 32}, Flip::Vertical, WHITE);
+    // Half the tint's alpha fades the whole target, its translucent half included.
+    draw_texture(target->texture(), {40, 0, 32, 32}, Flip::Vertical, rgb(0xFFFFFF, 128));
+    Image image = frame();
+    // Half-covering red over white: red stays full, the other channels go halfway.
+    EXPECT_TRUE(near_colour(image.pixel(8, 10), rgb(0xFF7F7F), 3));
+    EXPECT_TRUE(near_colour(image.pixel(24, 10), GREEN, 3));
+    EXPECT_TRUE(near_colour(image.pixel(48, 10), rgb(0xFFBFBF), 3));
+    EXPECT_TRUE(near_colour(image.pixel(64, 10), rgb(0x7FFF7F), 3));
+}
+
 }  // namespace
 }  // namespace qlm::shell::testing

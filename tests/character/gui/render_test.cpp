@@ -1,6 +1,6 @@
 // The preview render in a real window under Xvfb: the target is made once and kept, the
-// figure lands where the camera frames it, the corners stay transparent, and the panel
-// draws the figure above its name plate.
+// figure lands where the camera frames it, the corners stay transparent, its colours are
+// composited once over any backdrop, and the panel draws the figure above its name plate.
 #include "appearance/appearance.h"
 #include "hub/hub.h"
 #include "model/character/motion.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -85,6 +86,109 @@ TEST_F(PreviewWindow, TargetIsMadeOnceAndFramesTheFigure) {
     EXPECT_LT(shade.g, backdrop.g - 8);
     EXPECT_GT(shade.g, backdrop.g / 2);
     EXPECT_TRUE(near(frame.pixel(560, 546), backdrop));
+}
+
+// The target drawn 1:1 over flat backdrops, so that every window pixel is one target pixel.
+class CompositeWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::WindowConfig config;
+        config.title = "character composite test";
+        config.width = PREVIEW_TARGET_SIZE;
+        config.height = PREVIEW_TARGET_SIZE;
+        config.resizable = false;
+        auto opened = shell::open_window(config);
+        ASSERT_TRUE(opened) << opened.error();
+        model::update_motion(motion_, {.facing = -0.24f}, {0, 0, 0}, 1.0f / 60);
+        shell::begin_frame();
+        ASSERT_NE(render_character_preview(target_, look_, motion_, false, 1.0f), nullptr);
+        shell::end_frame();
+    }
+    void TearDown() override {
+        target_.reset();
+        shell::close_window();
+    }
+
+    shell::Image over(shell::Color backdrop) {
+        shell::begin_frame();
+        shell::set_default_camera();
+        shell::clear(backdrop);
+        const float side = static_cast<float>(PREVIEW_TARGET_SIZE);
+        shell::draw_texture(target_->texture(), {0, 0, side, side}, shell::Flip::Vertical, shell::rgb(0xFFFFFF));
+        auto image = shell::read_frame();
+        shell::end_frame();
+        EXPECT_TRUE(image) << (image ? "" : image.error());
+        return image ? *image : shell::Image{};
+    }
+
+    appearance::Appearance look_;  // glow colour 0: #85EFFF
+    model::MotionState motion_;
+    hub::PreviewTarget target_;
+};
+
+// Over black a pixel shows the target's colour C; over white C + (1 - a), so a = 1 - (white - black).
+float coverage(shell::Color white, shell::Color black) {
+    return 1 - ((white.r - black.r) + (white.g - black.g) + (white.b - black.b)) / (3 * 255.0f);
+}
+
+TEST_F(CompositeWindow, GlowKeepsItsColourOverAnyBackdrop) {
+    const shell::Image white = over(shell::rgb(0xFFFFFF));
+    const shell::Image black = over(shell::rgb(0x000000));
+    ASSERT_EQ(black.width, PREVIEW_TARGET_SIZE);
+    const shell::Color glow = shell::rgb(appearance::GLOW_COLOURS[0]);
+    int checked = 0;
+    for (int y = 0; y < black.height; ++y)
+        for (int x = 0; x < black.width; ++x) {
+            const shell::Color k = black.pixel(x, y), w = white.pixel(x, y);
+            const float a = coverage(w, k);
+            if (a < 0.1f || a > 0.9f || k.b < 20) continue;
+            // Only the glow's own hue: its haze over nothing but the empty target.
+            if (std::abs(k.r / float(k.b) - glow.r / float(glow.b)) > 0.03f ||
+                std::abs(k.g / float(k.b) - glow.g / float(glow.b)) > 0.03f)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y << " coverage " << a);
+            // Over white the glow's full blue stays full; over black it is the glow at its coverage.
+            ASSERT_GE(w.b, 253);
+            ASSERT_NEAR(k.r, glow.r * a, 4);
+            ASSERT_NEAR(k.g, glow.g * a, 4);
+            ASSERT_NEAR(k.b, glow.b * a, 4);
+            ++checked;
+        }
+    EXPECT_GT(checked, 500);
+}
+
+TEST_F(CompositeWindow, EdgesLieBetweenTheFigureAndTheBackdrop) {
+    const shell::Image white = over(shell::rgb(0xFFFFFF));
+    const shell::Image black = over(shell::rgb(0x000000));
+    auto brightness = [](shell::Color c) { return c.r + c.g + c.b; };
+    auto covered = [&](int x, int y) { return coverage(white.pixel(x, y), black.pixel(x, y)); };
+    // Above the ground shadow, whose own soft rim is meant to be dark.
+    const int shadow_top = PREVIEW_TARGET_SIZE * 330 / 388;
+    int edges = 0, darker = 0;
+    for (int y = 2; y < shadow_top; ++y)
+        for (int x = 2; x < black.width - 2; ++x) {
+            const float a = covered(x, y);
+            if (a < 0.2f || a > 0.8f) continue;
+            // A silhouette pixel: the figure and the empty target both lie beside it.
+            int darkest = 3 * 255 + 1;
+            bool empty_beside = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const float b = covered(x + dx, y + dy);
+                    empty_beside = empty_beside || b < 0.02f;
+                    if (b > 0.99f) darkest = std::min(darkest, brightness(black.pixel(x + dx, y + dy)));
+                }
+            if (!empty_beside || darkest > 3 * 255) continue;
+            ++edges;
+            // Over black the pixel is the figure at its coverage: divided by it, no darker
+            // than the figure beside it, so over any backdrop it lies between the two.
+            const float own = brightness(black.pixel(x, y)) / a;
+            darker += own < darkest * 0.85f - 9;
+        }
+    EXPECT_GT(edges, 1000);
+    // A few true slivers stay (the hat brim's upper face is thinner than a pixel); colours
+    // multiplied by their coverage twice darken nearly every edge.
+    EXPECT_LT(darker, edges / 10) << "of " << edges << " edge pixels";
 }
 
 TEST_F(PreviewWindow, PanelDrawsTheFigureAndItsName) {

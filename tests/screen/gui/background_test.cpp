@@ -6,8 +6,10 @@
 #include "screen/background.h"
 #include "screen/palette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 QLM_EMBEDDED_DECLARE(background_png);
 
@@ -164,6 +166,208 @@ TEST(BackgroundLights, LightTheSpotsThePaintingHasThemAt) {
                                                            0.096f * 0.91f + 0.09f * p.b / 255.0f);
         EXPECT_TRUE(near_colour(image->pixel(x, 991), want, 4)) << x;
     }
+}
+
+// The lighting worked out on the CPU for picture pixel p (window pixel = picture pixel).
+struct Rgb {
+    float r, g, b;
+};
+Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb operator*(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb mix(Rgb a, Rgb b, float k) { return a * (1 - k) + b * k; }
+float smooth(float a, float b, float x) {
+    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+float pool(float dx, float dy, float rx, float ry) { return std::exp(-((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry))); }
+float band(float x, float a, float b, float f) { return smooth(a, a + f, x) * (1 - smooth(b - f, b, x)); }
+float candle(float x, float y, float wx, float wy, float t) {
+    const float flicker = 0.72f + 0.14f * std::sin(5.3f * t + std::sin(t)) + 0.08f * std::sin(13.7f * t) + 0.06f * std::sin(8.4f * t);
+    return flicker * (0.49f * pool(x - wx, y - wy, 17, 32) + 0.23f * pool(x - wx, y - wy, 72, 72) +
+                      0.21f * pool(x - wx, y - wy - 138, 72, 16));
+}
+Rgb picture_rgb(const shell::Image& picture, float u, float v) {
+    const shell::Color c = picture_at(picture, u, v);
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
+}
+
+Rgb lit_picture(const shell::Image& picture, int px, int py, float t) {
+    const float x = px + 0.5f, y = py + 0.5f, u = x / 1586, v = y / 992;
+    Rgb paint = picture_rgb(picture, u, v);
+    const Rgb honey{1.0f, 0.57f, 0.13f};
+    if (x > 796 && x < 1100 && y > 320 && y < 445) {
+        const float mask = band(x, 796, 1100, 55) * band(y, 320, 445, 19);
+        paint = mix(paint, picture_rgb(picture, u - 20 * std::sin(0.083f * t) / 1586, v), mask);
+    }
+    if (x > 520 && y < 540) {
+        const float lantern = 0.19f + 0.055f * std::sin(2.4f * t) + 0.034f * std::sin(6.7f * t + std::sin(2.1f * t));
+        paint = paint + honey * (lantern * pool(x - 762, y - 268, 112, 112));
+        paint = paint + Rgb{0.1f, 0.08f, 0.04f} * ((0.8f + 0.2f * std::sin(t)) * pool(x - 1227, y - 176, 114, 114));
+    }
+    if (x > 1100 && y > 560) {
+        paint = paint + honey * candle(x, y, 1319, 725, t) + honey * candle(x, y, 1373, 684, t + 3.7f);
+        paint = paint + Rgb{0.04f, 0.21f, 0.23f} * ((0.8f + 0.2f * std::sin(1.67f * t)) * pool(x - 1518, y - 801, 48, 48));
+    }
+    if (x > 1130 && x < 1260 && y > 509 && y < 655) {
+        const float drop = y - 509;
+        const float across = x - (1200 + 11 * std::exp(-0.094f * drop) - 0.086f * drop);
+        const float curtain = band(across, -13, 14, 5) * band(drop, 0, 115, 8);
+        const float travel = std::sqrt(drop + 4) - 2.1f * t;
+        const float foam = std::sin(4.5f * travel + 0.52f * across) + std::sin(2.1f * travel - 0.61f * across);
+        const float spray = pool(x - 1189, y - 619, 23, 7);
+        paint = paint + Rgb{0.86f, 0.98f, 1.0f} *
+                            (curtain * (0.042f * foam + 0.02f) + spray * (0.06f + 0.04f * std::sin(0.27f * across + 2.8f * t)));
+    }
+    if (y > 605 && y < 705 && x > 816 && x < 1290) {
+        const float far_bank = 606 + 21 * smooth(882, 1140, x);
+        const float shore = 704 - 51 * smooth(1100, 1220, x);
+        const float lake = band(y, far_bank, shore, 6) * band(x, 822, 1244, 56);
+        const float wave = std::sin(0.74f * y + 0.045f * x - t) + std::sin(1.16f * y - 0.067f * x + 1.5f * t) +
+                           std::sin(0.117f * x + 0.28f * y + 0.7f * t);
+        paint = paint + Rgb{0.76f, 0.88f, 1.0f} * (lake * (0.016f * wave + 0.14f * smooth(1.83f, 3.0f, wave)));
+    }
+    return mix(paint, {0.045f, 0.024f, 0.096f}, 0.91f * smooth(0.76f, 1.0f, v));
+}
+
+shell::Color to_bytes(Rgb c) { return shell::color_from_floats(c.r, c.g, c.b); }
+
+class PictureSizedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        // At the picture's own size the window shows it whole: window pixel = picture pixel.
+        ASSERT_TRUE(window_.open(1586, 992)) << window_.error();
+        layout_ = compute_screen_layout(1586, 992);
+        auto picture = shell::decode_png(QLM_EMBEDDED(background_png));
+        ASSERT_TRUE(picture);
+        picture_ = std::move(*picture);
+    }
+    shell::Image draw_at(float seconds) {
+        shell::begin_frame();
+        shell::set_default_camera();
+        draw_background(window_.resources(), layout_, seconds);
+        auto image = shell::read_frame();
+        EXPECT_TRUE(image);
+        shell::end_frame();
+        return image ? *image : shell::Image{};
+    }
+    // Near an ember or a star at time t (the glow reaches 4 s, a star's arm 4.7 s).
+    bool covered_by_sparks(int x, int y, float t) const {
+        const float s = layout_.panel.s;
+        for (int k = 0; k < 5; ++k) {
+            const shell::Vec2 star = background_star_position(layout_, k);
+            if (std::abs(star.x - x) < 6 * s && std::abs(star.y - y) < 6 * s) return true;
+        }
+        for (const Ember& e : embers(t))
+            if (std::hypot(e.x - x, e.y - y) < 5 * s) return true;
+        return false;
+    }
+
+    struct Ember {
+        float x, y, o;
+    };
+    std::vector<Ember> embers(float t) const {
+        const float w = layout_.width, h = layout_.height, s = layout_.panel.s;
+        std::vector<Ember> all;
+        for (int i = 0; i < 30; ++i) {
+            const float life = 0.618f * i + (0.041f + 0.014f * std::cos(float(i))) * t;
+            const float f = life - std::floor(life);
+            const float x = (0.405f + 0.57f * (0.379f * i - std::floor(0.379f * i))) * w + 9 * s * std::sin(i + 0.72f * t);
+            const float y = (0.91f - f * (0.27f + 0.19f * std::sin(float(i)))) * h;
+            all.push_back({x, y, (0.67f + 0.33f * std::cos(i + 1.4f * t)) * std::sin(std::numbers::pi_v<float> * f)});
+        }
+        return all;
+    }
+
+    ScreenWindow window_;
+    ScreenLayout layout_;
+    shell::Image picture_;
+};
+
+TEST_F(PictureSizedWindow, EveryLightFollowsItsFormula) {
+    struct Area {
+        const char* what;
+        int x0, y0, x1, y1;  // picture pixels, every second one compared
+        float t;
+    };
+    // Each effect over its whole gate, at moments that set its phases apart.
+    const Area areas[] = {
+        {.what = "clouds swayed right", .x0 = 796, .y0 = 320, .x1 = 1100, .y1 = 445, .t = 18.93f},
+        {.what = "clouds on their way back", .x0 = 796, .y0 = 320, .x1 = 1100, .y1 = 445, .t = 40.0f},
+        {.what = "lantern and high window", .x0 = 520, .y0 = 0, .x1 = 1586, .y1 = 540, .t = 1.3f},
+        {.what = "high window dimmed", .x0 = 1100, .y0 = 60, .x1 = 1350, .y1 = 300, .t = 4.7f},
+        {.what = "candles and the teal pool", .x0 = 1100, .y0 = 560, .x1 = 1586, .y1 = 992, .t = 0.0f},
+        {.what = "candles and the teal pool later", .x0 = 1100, .y0 = 560, .x1 = 1586, .y1 = 992, .t = 2.3f},
+        {.what = "rivulets", .x0 = 1130, .y0 = 509, .x1 = 1260, .y1 = 655, .t = 0.0f},
+        {.what = "rivulets later", .x0 = 1130, .y0 = 509, .x1 = 1260, .y1 = 655, .t = 0.37f},
+        {.what = "lake", .x0 = 816, .y0 = 605, .x1 = 1290, .y1 = 705, .t = 0.0f},
+        {.what = "lake later", .x0 = 816, .y0 = 605, .x1 = 1290, .y1 = 705, .t = 2.5f},
+        {.what = "bottom fade", .x0 = 0, .y0 = 740, .x1 = 700, .y1 = 992, .t = 0.0f},
+    };
+    for (const Area& area : areas) {
+        SCOPED_TRACE(::testing::Message() << area.what << " at t = " << area.t);
+        const shell::Image image = draw_at(area.t);
+        int compared = 0;
+        for (int y = area.y0 + 1; y < area.y1 - 1; y += 2)
+            for (int x = area.x0 + 1; x < area.x1 - 1; x += 2) {
+                // The embers and stars are drawn over the picture; their tests are below.
+                if (covered_by_sparks(x, y, area.t)) continue;
+                ASSERT_TRUE(near_colour(image.pixel(x, y), to_bytes(lit_picture(picture_, x, y, area.t)), 3)) << x << ", " << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, 1000);
+    }
+}
+
+TEST_F(PictureSizedWindow, EmbersRiseOnTheirPathsWithTheirRadiiAndAlpha) {
+    const float t = 7.0f, s = layout_.panel.s;
+    const shell::Image image = draw_at(t);
+    const std::vector<Ember> all = embers(t);
+    ASSERT_EQ(all.size(), 30u);
+    // Colours and alphas as the bytes they are drawn with.
+    auto byte_alpha = [](float a) { return std::floor(a * 255) / 255; };
+    const Rgb glow{1.0f, 153 / 255.0f, 40 / 255.0f}, core{1.0f, 232 / 255.0f, 150 / 255.0f};
+    int checked = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Ember& e = all[i];
+        bool alone = e.o > 0.3f;
+        for (std::size_t j = 0; j < all.size(); ++j)
+            alone = alone && (j == i || std::hypot(all[j].x - e.x, all[j].y - e.y) > 12 * s);
+        for (int k = 0; k < 5; ++k) {
+            const shell::Vec2 star = background_star_position(layout_, k);
+            alone = alone && std::hypot(star.x - e.x, star.y - e.y) > 12 * s;
+        }
+        if (!alone) continue;
+        SCOPED_TRACE(::testing::Message() << "ember " << i << " at " << e.x << ", " << e.y << " alpha " << e.o);
+        // Over a box round the ember, the light it adds: the glow disc of radius 4 s at
+        // alpha 0.13 o, the core of radius 1.4 s at alpha o on top, sampled 8 x 8 per pixel.
+        const int half = static_cast<int>(std::ceil(5 * s));
+        double drawn = 0, wanted = 0;
+        for (int y = int(e.y) - half; y <= int(e.y) + half; ++y)
+            for (int x = int(e.x) - half; x <= int(e.x) + half; ++x) {
+                const Rgb below = lit_picture(picture_, x, y, t);
+                float in_glow = 0, in_core = 0;
+                for (int sy = 0; sy < 8; ++sy)
+                    for (int sx = 0; sx < 8; ++sx) {
+                        const float d = std::hypot(x + (sx + 0.5f) / 8 - e.x, y + (sy + 0.5f) / 8 - e.y);
+                        in_glow += d < 4 * s;
+                        in_core += d < 1.4f * s;
+                    }
+                const Rgb lit = mix(mix(below, glow, byte_alpha(0.13f * e.o) * in_glow / 64), core, byte_alpha(e.o) * in_core / 64);
+                const shell::Color p = image.pixel(x, y);
+                drawn += (p.r + p.g + p.b) / 255.0 - (below.r + below.g + below.b);
+                wanted += (lit.r + lit.g + lit.b) - (below.r + below.g + below.b);
+            }
+        // Circles this small are drawn as 8- and 12-sided polygons, up to a tenth smaller.
+        EXPECT_GT(drawn, 0.84 * wanted);
+        EXPECT_LT(drawn, 1.02 * wanted);
+        // The core is solid at the centre.
+        const int cx = int(std::floor(e.x)), cy = int(std::floor(e.y));
+        const Rgb centre = mix(mix(lit_picture(picture_, cx, cy, t), glow, byte_alpha(0.13f * e.o)), core, byte_alpha(e.o));
+        EXPECT_TRUE(near_colour(image.pixel(cx, cy), to_bytes(centre), 4));
+        ++checked;
+    }
+    EXPECT_GE(checked, 8);
 }
 
 TEST(BackgroundMaterial, BuildFailureNamesTheMaterialAndTheDriversText) {

@@ -2,7 +2,9 @@
 // hover, the local-test panel, the progress fill's limits, the corner "Log out".
 #include "stage.h"
 
+#include "build_settings.h"
 #include "screen/palette.h"
+#include "screen/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +129,76 @@ TEST(Panels, StatusDotTakesTheWorldsColour) {
     }
 }
 
+// Where a text was expected: its string, font, left edge, baseline, size and colour, in a
+// frame whose origin is the window's top-left at scale 1 (a 1000 x 600 window).
+struct TextAt {
+    const char* what;
+    std::string text;
+    const shell::Font* font;
+    float x, baseline;
+    int size;
+    Color colour;
+};
+
+// The pixels of `colour` in the box round a text's place.
+std::vector<bool> ink(const shell::Image& image, const TextAt& t, float width) {
+    std::vector<bool> mask;
+    for (int y = int(t.baseline) - t.size - 4; y <= int(t.baseline) + 5; ++y)
+        for (int x = int(t.x) - 6; x <= int(t.x + width) + 6; ++x) mask.push_back(near_colour(image.pixel(x, y), t.colour, 60));
+    return mask;
+}
+
+// The frame shows the text as drawing it alone, at its place, over black would.
+void expect_text(const shell::Image& frame, const TextAt& t) {
+    SCOPED_TRACE(t.what);
+    const float width = text_width(*t.font, t.text, t.size);
+    shell::begin_frame();
+    shell::set_default_camera();
+    shell::clear(rgb(0x000000));
+    draw_crisp_text(t.text, *t.font, t.x, t.baseline, float(t.size), t.colour);
+    auto alone = shell::read_frame();
+    shell::end_frame();
+    ASSERT_TRUE(alone);
+    const std::vector<bool> wanted = ink(*alone, t, width), got = ink(frame, t, width);
+    int strokes = 0, differ = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) strokes += wanted[i], differ += wanted[i] != got[i];
+    ASSERT_GT(strokes, 20);
+    EXPECT_LT(differ, strokes / 6) << differ << " of " << strokes << " ink pixels differ";
+}
+
+TEST(Panels, BottomStripAndMessageTextsSitOnTheirLines) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ScreenWindow window;
+    ASSERT_TRUE(window.open(1000, 600)) << window.error();
+    const ScreenResources& r = window.resources();
+    const shell::Font& regular = regular_font(r);
+    const std::string version = "Launcher v1.0." + std::to_string(build::LAUNCHER_BUILD);
+    // 1000 x 600: the corner and panel frames both start at the window's corner, scale 1.
+    const float players_x = 40 + 13 + text_width(bold_font(r), "World online", 14) + 26;
+    const float latency_x = players_x + text_width(regular, "187/400 players", 14) + 26;
+    for (bool account : {true, false}) {
+        SCOPED_TRACE(account ? "with an account" : "without an account");
+        hub::HubState hub = staged_hub();
+        LauncherView view = staged_view(account ? Preview::Ready : Preview::Error, hub, r);
+        if (account) view.message = "Release verification failed.";
+        const shell::Image frame = draw_frame(view);
+        const float right = account ? 826 : 966;
+        expect_text(frame, {.what = "status", .text = "World online", .font = &bold_font(r), .x = 53, .baseline = 569,
+                            .size = 14, .colour = MINT});
+        expect_text(frame, {.what = "players", .text = "187/400 players", .font = &regular, .x = players_x,
+                            .baseline = 569, .size = 14, .colour = CREAM});
+        expect_text(frame, {.what = "latency", .text = "34 ms", .font = &regular, .x = latency_x, .baseline = 569,
+                            .size = 14, .colour = CREAM});
+        expect_text(frame, {.what = "version", .text = version, .font = &regular,
+                            .x = right - text_width(regular, version, 12), .baseline = 568, .size = 12, .colour = LILAC});
+        // The diamonds before the two figures.
+        for (float x : {players_x - 13, latency_x - 13}) EXPECT_TRUE(near_colour(frame.pixel(int(x), 564), rgb(0xB59068), 30)) << x;
+        // The message under the sign-in choices, or under "Play".
+        expect_text(frame, {.what = "message", .text = view.message, .font = &regular, .x = 56,
+                            .baseline = account ? 492.0f : 435.0f, .size = 13, .colour = SALMON});
+    }
+}
+
 TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     ScreenWindow window;
@@ -134,28 +206,22 @@ TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
     hub::HubState hub = staged_hub();
     LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
     view.status = StatusView{"Signing in", 0.0f};
-    // Over a few frames the segment's 64 units show up at different places along the track.
-    std::vector<int> starts;
-    for (int frame = 0; frame < 6; ++frame) {
+    // The segment's 64 units start at 58 + 220 * (0.5 + 0.5 sin 2t), t the frame's seconds.
+    for (float t : {0.0f, 0.3f, 0.785398f, 2.356194f, 10.0f}) {
+        SCOPED_TRACE(::testing::Message() << "t = " << t);
+        view.seconds = t;
         const shell::Image image = draw_frame(view);
         int first = -1;
-        for (int x = 58; x < 344; ++x)
+        for (int x = 56; x < 344; ++x)
             if (image.pixel(x, 349).r > 200) {
                 first = x;
                 break;
             }
-        ASSERT_GE(first, 57);
-        ASSERT_LE(first, 280);
+        EXPECT_NEAR(first, 58 + 220 * (0.5f + 0.5f * std::sin(2 * t)), 1.5f);
         int lit = 0;
         for (int x = first; x < 344; ++x) lit += image.pixel(x, 349).r > 200;
         EXPECT_NEAR(lit, 64, 3);  // the segment; its star sits lower, on the middle line
-        starts.push_back(first);
-        for (int i = 0; i < 8; ++i) {
-            shell::begin_frame();
-            shell::end_frame();
-        }
     }
-    EXPECT_GT(*std::max_element(starts.begin(), starts.end()) - *std::min_element(starts.begin(), starts.end()), 5);
 }
 
 }  // namespace

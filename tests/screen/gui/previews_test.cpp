@@ -100,6 +100,39 @@ TEST_P(Previews, ButtonsPanelAndStatusSitWhereTheLayoutSays) {
     }
 }
 
+// Pixels of two frames that differ by more than a level in some channel.
+int differing_pixels(const shell::Image& a, const shell::Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const shell::Color p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(p.r - q.r) > 1 || std::abs(p.g - q.g) > 1 || std::abs(p.b - q.b) > 1;
+        }
+    return n;
+}
+
+TEST(FrameTime, EveryAnimationOfAFrameRunsOnTheViewsSeconds) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ScreenWindow window;
+    ASSERT_TRUE(window.open(1000, 600)) << window.error();
+    hub::HubState hub = staged_hub();
+    for (Preview preview : {Preview::Ready, Preview::SignIn}) {
+        LauncherView view = staged_view(preview, hub, window.resources());
+        view.now = MonotonicClock::now();
+        view.seconds = 3.0f;
+        draw_frame(view);  // the figure's motion starts on the frame after the first
+        const shell::Image first = draw_frame(view);
+        // Real time goes on between the frames; only the view's reading may move anything.
+        view.seconds = 3.4f;
+        const shell::Image later = draw_frame(view);
+        for (int i = 0; i < 4; ++i) draw_frame(view);
+        view.seconds = 3.0f;
+        const shell::Image again = draw_frame(view);
+        EXPECT_EQ(differing_pixels(first, again), 0) << int(preview);
+        EXPECT_GT(differing_pixels(first, later), 200) << int(preview);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, Previews,
                          ::testing::Values(std::pair{1000, 600}, std::pair{2000, 600}, std::pair{600, 1000},
                                            std::pair{1920, 1080}),
