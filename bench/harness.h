@@ -14,10 +14,18 @@
 
 namespace qlm::bench {
 
-// Takes Google Benchmark's flags (its --help lists them and exits 0); the exit status when an
+inline const char* g_program_name = "benchmark";
+
+inline void print_help() {
+    std::printf("usage: %s [FLAG...]   (Google Benchmark's flags:)\n", g_program_name);
+    benchmark::PrintDefaultHelp();
+}
+
+// Takes Google Benchmark's flags (--help lists them and exits 0); the exit status when an
 // argument is left over, none to go on. Call it before any setup that could fail.
 inline std::optional<int> take_arguments(int& argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    g_program_name = argv[0];
+    benchmark::Initialize(&argc, argv, print_help);
     if (argc <= 1) return std::nullopt;
     std::fprintf(stderr,
                  "%s: unknown argument %s\n"
