@@ -50,8 +50,8 @@ struct CommandSpec {
     std::string_view name;
     Command command;
     std::string_view usage;
-    std::vector<std::string_view> options;  // each takes a value, except the flags
-    std::vector<std::string_view> flags;
+    std::vector<std::string_view> options;  // each followed by its value
+    std::vector<std::string_view> flags;    // on their own
 };
 
 const std::vector<CommandSpec>& commands() {
@@ -86,7 +86,7 @@ int usage_error(const std::string& problem, std::string_view usage) {
 struct Args {
     std::map<std::string, std::string> values;
     std::vector<std::string> misbehave;
-    bool admin = false;
+    std::vector<std::string> flags;
     std::vector<std::string> positional;
 };
 
@@ -104,7 +104,7 @@ std::variant<Args, int> parse_args(const CommandSpec& spec, int argc, char** arg
             return 0;
         }
         if (listed(spec.flags, arg)) {
-            args.admin = true;
+            args.flags.push_back(arg);
         } else if (listed(spec.options, arg)) {
             if (i + 1 >= argc) return usage_error(arg + " needs a value", spec.usage);
             std::string value = argv[++i];
@@ -218,7 +218,7 @@ int run_server(const Args& args) {
 
     add_release_routes(server, *root, accepts, knobs);
     add_hub_routes(server, *root);
-    if (args.admin) add_admin_routes(server, knobs);
+    if (std::ranges::find(args.flags, "--admin") != args.flags.end()) add_admin_routes(server, knobs);
 
     int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
