@@ -1,13 +1,13 @@
 // Downloading a 128 MiB artifact from the stand-in over loopback TLS: fetch_artifact
 // against `curl` writing the same URL to a file, and the download's peak resident memory
 // above the process's baseline.
+#include "harness.h"
 #include "support/devserver.h"
 #include "updates/download.h"
 #include "updates/install.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,9 +48,7 @@ long status_kib(const char* key) {
     return -1;
 }
 
-double g_ours = 0, g_curl = 0;            // best of each
-double g_ours_sum = 0, g_curl_sum = 0;    // for the means
-int g_ours_n = 0, g_curl_n = 0;
+qlm::bench::Timings g_ours, g_curl;
 long g_peak_above_baseline_kib = -1;
 
 void BM_FetchArtifact(benchmark::State& state) {
@@ -61,18 +59,14 @@ void BM_FetchArtifact(benchmark::State& state) {
         std::filesystem::remove(f.out.path() / (f.artifact.sha256 + ".exe"));
         long baseline = status_kib("VmRSS:");
         { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the peak to the current size
-        auto start = std::chrono::steady_clock::now();
-        auto result = qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),
-                                                   qlm::test::TEST_TICKET, sender, "Downloading game");
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto result = qlm::bench::time_run(state, g_ours, [&] {
+            return qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),
+                                                qlm::test::TEST_TICKET, sender, "Downloading game");
+        });
         long peak = status_kib("VmHWM:");
         while (receiver.try_receive()) {
         }
         if (!result) state.SkipWithError(result.error().c_str());
-        state.SetIterationTime(seconds);
-        g_ours = g_ours == 0 ? seconds : std::min(g_ours, seconds);
-        g_ours_sum += seconds;
-        ++g_ours_n;
         g_peak_above_baseline_kib = std::max(g_peak_above_baseline_kib, peak - baseline);
     }
     state.counters["peak_rss_above_baseline_MiB"] = static_cast<double>(g_peak_above_baseline_kib) / 1024.0;
@@ -84,17 +78,13 @@ void BM_Curl(benchmark::State& state) {
     auto ca = f.out.path() / "ca.pem";
     qlm::test::write_text(ca, f.server.ca_pem());
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        int rc = qlm::test::run_and_wait({"/usr/bin/curl", "-sf", "--cacert", ca.string(), "-H",
-                                          "Authorization: Bearer " + std::string(qlm::test::TEST_TICKET), "-o",
-                                          (f.out.path() / "curl.bin").string(), f.url()},
-                                         f.out.path() / "curl.log");
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int rc = qlm::bench::time_run(state, g_curl, [&] {
+            return qlm::test::run_and_wait({"/usr/bin/curl", "-sf", "--cacert", ca.string(), "-H",
+                                            "Authorization: Bearer " + std::string(qlm::test::TEST_TICKET), "-o",
+                                            (f.out.path() / "curl.bin").string(), f.url()},
+                                           f.out.path() / "curl.log");
+        });
         if (rc != 0) state.SkipWithError("curl failed");
-        state.SetIterationTime(seconds);
-        g_curl = g_curl == 0 ? seconds : std::min(g_curl, seconds);
-        g_curl_sum += seconds;
-        ++g_curl_n;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
@@ -105,14 +95,9 @@ BENCHMARK(BM_Curl)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_ours_n > 0 && g_curl_n > 0) {
-        double ours = g_ours_sum / g_ours_n, theirs = g_curl_sum / g_curl_n;
-        std::printf("mean: fetch_artifact %.1f ms, curl %.1f ms, speed ratio %.2f (goal >= 0.8); best: %.1f ms vs "
-                    "%.1f ms, ratio %.2f; peak RSS above baseline %.1f MiB (goal < 32)\n",
-                    ours * 1e3, theirs * 1e3, theirs / ours, g_ours * 1e3, g_curl * 1e3, g_curl / g_ours,
-                    g_peak_above_baseline_kib / 1024.0);
-    }
+    if (auto status = qlm::bench::take_arguments(argc, argv)) return *status;
+    qlm::bench::run_benchmarks();
+    char peak[80];
+    std::snprintf(peak, sizeof peak, "; peak RSS above baseline %.1f MiB (goal < 32)", g_peak_above_baseline_kib / 1024.0);
+    qlm::bench::print_comparison({"fetch_artifact", g_ours}, {"curl", g_curl}, 0.8, peak);
 }

@@ -7,6 +7,7 @@ RESULTS_DIR holds <program>.json (Google Benchmark JSON, one file per bench/<pro
 and idle_cpu.json (bench/idle_cpu.sh). The Markdown goes to standard output; a failed or
 missing benchmark ends the script with a message naming it and exit status 1.
 """
+import argparse
 import datetime
 import json
 import os
@@ -212,9 +213,14 @@ def cpu_model():
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: benchmarks_table.py RESULTS_DIR RENDERER REPETITIONS")
-    results, renderer, repetitions = pathlib.Path(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+    parser = argparse.ArgumentParser(
+        description="Writes the Markdown table of one run of scripts/bench to standard output.")
+    parser.add_argument("results", metavar="RESULTS_DIR", type=pathlib.Path,
+                        help="<program>.json of each benchmark program and idle_cpu.json")
+    parser.add_argument("renderer", metavar="RENDERER", help="the OpenGL renderer, as the table's caption names it")
+    parser.add_argument("repetitions", metavar="REPETITIONS", type=int, help="repetitions of each benchmark")
+    args = parser.parse_args()
+    results, renderer, repetitions = args.results, args.renderer, args.repetitions
     programs = sorted(p.stem for p in results.glob("*.json") if p.stem != "idle_cpu")
     rows = []
     try:

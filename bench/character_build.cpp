@@ -2,6 +2,7 @@
 // drawing), with a reused builder as the preview does and with a fresh one, and the size of
 // what one frame hands to the renderer: vertices, indices, triangles and chunks.
 #include "appearance/appearance.h"
+#include "harness.h"
 #include "model/character/character.h"
 #include "model/character/motion.h"
 
@@ -65,4 +66,4 @@ BENCHMARK(BM_BuildCharacterReused)->DenseRange(0, 3)->Unit(benchmark::kMicroseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return qlm::bench::run_main(argc, argv); }

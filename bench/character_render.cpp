@@ -2,6 +2,7 @@
 // the 784 x 784 target with its samples, sparkle and glow, and wait for the GPU; with the
 // figure's triangle count and the draw calls it takes. Needs a display (Xvfb).
 #include "appearance/appearance.h"
+#include "harness.h"
 #include "hub/preview_state.h"
 #include "model/character/motion.h"
 #include "screen/character_render.h"
@@ -51,4 +52,4 @@ BENCHMARK(BM_RenderCharacterPreview)->DenseRange(0, 2)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return qlm::bench::run_main(argc, argv); }

@@ -3,19 +3,25 @@
 # visible again, each over the same interval, as a percentage of one core (user + system
 # time of every thread, llvmpipe's included). Xvfb has no window manager to minimise to,
 # so the window is unmapped instead, which is what reaches the launcher's hidden path.
-#
-#   bench/idle_cpu.sh [seconds per phase]      (default 10; needs DISPLAY)
-#
-# Prints one JSON line on standard output: {"seconds": S, "visible": {"process": %,
-# "window_thread": %}, "hidden": {...}, "visible_again": {...}}; progress goes to standard
-# error. The window thread alone is given beside the process because under llvmpipe the
+# usage() below gives the command line and the JSON line it prints; progress goes to
+# standard error. The window thread alone is given beside the process because under llvmpipe the
 # rasterising threads, a GPU's work elsewhere, dominate the process figure. The stand-in runs on port 18700 so
 # that the end-to-end tests (18443) and scripts/run (8443) may run beside it; the launcher
 # for that port is built into build/bench-idle.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  cat <<'EOT'
+usage: bench/idle_cpu.sh [SECONDS]
+CPU use of the real launcher idling on its ready screen: visible, hidden (window unmapped),
+visible again, SECONDS each (default 10). Needs DISPLAY. Prints one JSON line:
+{"seconds": S, "visible": {"process": %, "window_thread": %}, "hidden": {...}, "visible_again": {...}}
+Builds its launcher into build/bench-idle; the stand-in runs on port 18700.
+EOT
+}
+case "${1:-}" in -h|--help) usage; exit 0 ;; esac
 seconds=${1:-10}
-[[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] || { echo "usage: bench/idle_cpu.sh [seconds]" >&2; exit 2; }
+[ $# -le 1 ] && [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] || { usage >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "bench/idle_cpu.sh: needs a display (DISPLAY unset)" >&2; exit 1; }
 
 export E2E_PORT=18700

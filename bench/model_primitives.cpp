@@ -1,6 +1,7 @@
 // Building primitives in bulk: vertices per second for capsules, ellipsoids and lathes, and
 // the heap allocations per primitive once a reused builder's chunks have grown (goal: none).
 // A fresh builder per build, as a naive frame would do, is measured beside it.
+#include "harness.h"
 #include "mesh/mesh_builder.h"
 #include "mesh/smooth/smooth_primitives.h"
 
@@ -112,4 +113,4 @@ BENCHMARK_CAPTURE(fresh, lathes, lathes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return qlm::bench::run_main(argc, argv); }

@@ -4,6 +4,7 @@
 // character's off-screen render), the time until the GPU has finished the frame (llvmpipe
 // renders on the CPU's cores), and the GL draw calls and vertices the frame sent.
 // Screens: 0 sign-in, 1 news overlay, 2 ready, 3 sign-in error, 4 update. Needs DISPLAY.
+#include "harness.h"
 #include "hub/hub.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
@@ -78,6 +79,7 @@ BENCHMARK(BM_LauncherFrame)->ArgName("screen")->DenseRange(SignIn, Update)->Unit
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto status = qlm::bench::take_arguments(argc, argv)) return *status;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "screen_frame: needs a display (DISPLAY unset)\n");
         return 1;
@@ -95,9 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     resources.emplace(std::move(*loaded));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qlm::bench::run_benchmarks();
     resources.reset();
     shell::close_window();
     return 0;

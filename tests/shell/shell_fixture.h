@@ -17,7 +17,7 @@ inline constexpr Color BACKGROUND = rgb(0x102030);
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (DISPLAY unset)";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         WindowConfig config;
         config.title = window_title();
         config.width = WIDTH;

@@ -249,7 +249,7 @@ TEST_F(ShellTest, CaptureWritesThePictureAtWindowSizeIntoNewFolders) {
 }
 
 TEST(ShellWindow, RunLoopCallsTheFrameUntilCloseThenDestroysTheWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     WindowConfig config;
     config.title = "Shell Run Loop";
     config.width = 200;

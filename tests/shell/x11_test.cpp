@@ -34,7 +34,7 @@ Window find_x_window(Display* display, Window parent, const std::string& title) 
 }
 
 TEST(ShellWindow, IconsOfEverySizeReachTheDesktop) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     std::vector<std::vector<unsigned char>> pixels;
     WindowConfig config;
     config.title = "Shell Icon Window";

@@ -4,8 +4,29 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string_view>
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: qlm-art [FOLDER] [FONT]\n"
+    "Paints the launcher's background, logo and icons into FOLDER (default assets) with the\n"
+    "serif FONT (default /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (arg.starts_with("-") || i > 2) {
+            std::fprintf(stderr, "qlm-art: unexpected argument %s\n%s", argv[i], USAGE);
+            return 2;
+        }
+    }
     std::string folder = argc > 1 ? argv[1] : "assets";
     std::string font = argc > 2 ? argv[2] : "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
 

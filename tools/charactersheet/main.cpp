@@ -1,6 +1,6 @@
 // qlm-charactersheet: renders contact sheets of the preview figure so a person can check
 // every hair style under every headwear, every outfit, every wand, a turn through several
-// facings and the faces up close. Writes PNG files into the given folder (default target/).
+// facings and the faces up close. USAGE below gives its command line.
 #include "appearance/appearance.h"
 #include "model/character/motion.h"
 #include "screen/character_render.h"
@@ -9,10 +9,37 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+constexpr const char* USAGE =
+    "usage: qlm-charactersheet [FOLDER [turning|detail [APPEARANCE]]]\n"
+    "Renders contact sheets of the character into FOLDER (default target); needs a display.\n"
+    "  (none)    charactersheet-hair.png, -outfits.png and -faces.png: every variant\n"
+    "  turning   charactersheet-turning.png: leaning into a fast turn either way\n"
+    "  detail    charactersheet-detail.png: one look, large, from four sides\n"
+    "APPEARANCE is an appearance line's nine numbers, e.g. 3,2,1,0,4,2,1,3,2.\n";
+
+// The exit status when the command line asks for help or is not USAGE; none to go on.
+std::optional<int> argument_exit(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+    }
+    bool fits = argc <= 4;
+    for (int i = 1; fits && i < argc; ++i) fits = !std::string_view(argv[i]).starts_with("-");
+    if (fits && argc > 2) fits = std::string_view(argv[2]) == "turning" || std::string_view(argv[2]) == "detail";
+    if (fits) return std::nullopt;
+    std::fprintf(stderr, "qlm-charactersheet: unexpected arguments\n%s", USAGE);
+    return 2;
+}
 
 using qlm::appearance::Appearance;
 
@@ -72,6 +99,7 @@ bool render_sheet(const std::vector<Cell>& cells, int columns, int size, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto status = argument_exit(argc, argv)) return *status;
     std::filesystem::path folder = argc > 1 ? argv[1] : "target";
     Appearance base;
 

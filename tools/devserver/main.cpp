@@ -1,13 +1,6 @@
-// qlm-devserver: the stand-in game server for development and tests.
-//
-//   qlm-devserver keys DIR
-//   qlm-devserver publish --keys DIR --out DIR --platform P --game FILE --launcher FILE
-//                         --version V --revision N --launcher-build N
-//   qlm-devserver serve --keys DIR --root DIR [--port N] [--port-file FILE] [--ticket HEX]
-//                       [--admin] [--misbehave name=value]...
-//
-// serve listens on 127.0.0.1 only, over HTTPS with DIR/server.pem; every route family of
-// the stand-in registers itself in run_server below, one line each.
+// qlm-devserver: the stand-in game server for development and tests; USAGE below lists
+// its commands. serve listens on 127.0.0.1 only, over HTTPS with DIR/server.pem; every route
+// family of the stand-in registers itself in run_server below, one line each.
 #include "account_routes.h"
 #include "hub_routes.h"
 #include "publish.h"
@@ -15,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,34 +16,102 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
 
 using namespace qlm::devserver;
 
+constexpr std::string_view KEYS_USAGE =
+    "  qlm-devserver keys DIR\n"
+    "      makes the development keys into DIR (tools/devserver/dev-keys; existing keys are kept)\n";
+constexpr std::string_view PUBLISH_USAGE =
+    "  qlm-devserver publish --keys DIR --out DIR --platform P --game FILE --launcher FILE\n"
+    "                        --version V --revision N --launcher-build N\n"
+    "      signs a release of the game and the launcher for platform P into the release\n"
+    "      folder --out with DIR/release.key, and prints its manifest\n";
+constexpr std::string_view SERVE_USAGE =
+    "  qlm-devserver serve --keys DIR --root DIR [--port N] [--port-file FILE] [--ticket HEX]\n"
+    "                      [--admin] [--misbehave NAME=VALUE]...\n"
+    "      serves the releases published into --root, the hub, the sign-in service and the\n"
+    "      account pages over HTTPS on 127.0.0.1 until SIGINT or SIGTERM\n"
+    "      --port N          0 (the default) lets the system choose\n"
+    "      --port-file FILE  receives the port once it listens\n"
+    "      --ticket HEX      a ticket accepted besides those the sign-in service issues\n"
+    "      --admin           adds the routes that change the misbehaviour while serving\n"
+    "      --misbehave       a fault of the release routes, e.g. status=503, hang=1, rate=65536\n";
+
+enum class Command { keys, publish, serve };
+
+struct CommandSpec {
+    std::string_view name;
+    Command command;
+    std::string_view usage;
+    std::vector<std::string_view> options;  // each followed by its value
+    std::vector<std::string_view> flags;    // on their own
+};
+
+const std::vector<CommandSpec>& commands() {
+    static const std::vector<CommandSpec> table = {
+        {.name = "keys", .command = Command::keys, .usage = KEYS_USAGE, .options = {}, .flags = {}},
+        {.name = "publish",
+         .command = Command::publish,
+         .usage = PUBLISH_USAGE,
+         .options = {"--keys", "--out", "--platform", "--game", "--launcher", "--version", "--revision",
+                     "--launcher-build"},
+         .flags = {}},
+        {.name = "serve",
+         .command = Command::serve,
+         .usage = SERVE_USAGE,
+         .options = {"--keys", "--root", "--port", "--port-file", "--ticket", "--misbehave"},
+         .flags = {"--admin"}},
+    };
+    return table;
+}
+
+void print_usage(std::ostream& out) {
+    out << "usage: qlm-devserver COMMAND [OPTION...]   (qlm-devserver COMMAND --help: one command)\n"
+        << "The stand-in game server and account backend for development and tests.\n\n"
+        << KEYS_USAGE << PUBLISH_USAGE << SERVE_USAGE;
+}
+
+int usage_error(const std::string& problem, std::string_view usage) {
+    std::cerr << "qlm-devserver: " << problem << "\nusage:\n" << usage;
+    return 2;
+}
+
 struct Args {
     std::map<std::string, std::string> values;
     std::vector<std::string> misbehave;
-    bool admin = false;
+    std::vector<std::string> flags;
     std::vector<std::string> positional;
 };
 
-std::optional<Args> parse_args(int argc, char** argv, int first) {
+bool listed(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+// Either the arguments, or the exit status: 0 after --help, 2 after a usage error.
+std::variant<Args, int> parse_args(const CommandSpec& spec, int argc, char** argv, int first) {
     Args args;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--admin") {
-            args.admin = true;
-        } else if (arg.starts_with("--")) {
-            if (i + 1 >= argc) {
-                std::cerr << "qlm-devserver: " << arg << " needs a value\n";
-                return std::nullopt;
-            }
+        if (arg == "--help" || arg == "-h") {
+            std::cout << "usage:\n" << spec.usage;
+            return 0;
+        }
+        if (listed(spec.flags, arg)) {
+            args.flags.push_back(arg);
+        } else if (listed(spec.options, arg)) {
+            if (i + 1 >= argc) return usage_error(arg + " needs a value", spec.usage);
             std::string value = argv[++i];
             if (arg == "--misbehave") args.misbehave.push_back(value);
             else args.values[arg.substr(2)] = value;
+        } else if (arg.starts_with("-")) {
+            return usage_error("unknown option " + arg + " for " + std::string(spec.name), spec.usage);
         } else {
             args.positional.push_back(arg);
         }
@@ -73,10 +135,7 @@ std::optional<std::uint64_t> number(const std::string& text) {
 }
 
 int run_keys(const Args& args) {
-    if (args.positional.size() != 1) {
-        std::cerr << "usage: qlm-devserver keys DIR\n";
-        return 2;
-    }
+    if (args.positional.size() != 1) return usage_error("keys takes one folder", KEYS_USAGE);
     // The shell script stays the one key generator; this only runs it.
     execl(QLM_DEV_KEYS_SCRIPT, QLM_DEV_KEYS_SCRIPT, args.positional[0].c_str(), static_cast<char*>(nullptr));
     std::perror("qlm-devserver: cannot run dev-keys");
@@ -84,11 +143,15 @@ int run_keys(const Args& args) {
 }
 
 int run_publish(const Args& args) {
+    if (!args.positional.empty()) return usage_error("unexpected argument " + args.positional[0], PUBLISH_USAGE);
     PublishRequest request;
     auto keys = need(args, "keys"), out = need(args, "out"), platform = need(args, "platform"),
          game = need(args, "game"), launcher = need(args, "launcher"), version = need(args, "version"),
          revision = need(args, "revision"), build = need(args, "launcher-build");
-    if (!keys || !out || !platform || !game || !launcher || !version || !revision || !build) return 2;
+    if (!keys || !out || !platform || !game || !launcher || !version || !revision || !build) {
+        std::cerr << "usage:\n" << PUBLISH_USAGE;
+        return 2;
+    }
     auto revision_number = number(*revision);
     auto build_number = number(*build);
     if (!revision_number || !build_number) {
@@ -115,8 +178,12 @@ extern "C" void on_stop_signal(int) {
 }
 
 int run_server(const Args& args) {
+    if (!args.positional.empty()) return usage_error("unexpected argument " + args.positional[0], SERVE_USAGE);
     auto keys = need(args, "keys"), root = need(args, "root");
-    if (!keys || !root) return 2;
+    if (!keys || !root) {
+        std::cerr << "usage:\n" << SERVE_USAGE;
+        return 2;
+    }
     int port = 0;
     if (auto it = args.values.find("port"); it != args.values.end()) {
         auto n = number(it->second);
@@ -151,7 +218,7 @@ int run_server(const Args& args) {
 
     add_release_routes(server, *root, accepts, knobs);
     add_hub_routes(server, *root);
-    if (args.admin) add_admin_routes(server, knobs);
+    if (std::ranges::find(args.flags, "--admin") != args.flags.end()) add_admin_routes(server, knobs);
 
     int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
@@ -187,15 +254,27 @@ int run_server(const Args& args) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: qlm-devserver keys|publish|serve ...\n";
+        print_usage(std::cerr);
         return 2;
     }
-    std::string command = argv[1];
-    auto args = parse_args(argc, argv, 2);
-    if (!args) return 2;
-    if (command == "keys") return run_keys(*args);
-    if (command == "publish") return run_publish(*args);
-    if (command == "serve") return run_server(*args);
-    std::cerr << "qlm-devserver: unknown command " << command << "\n";
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_usage(std::cout);
+        return 0;
+    }
+    auto spec = std::ranges::find(commands(), name, &CommandSpec::name);
+    if (spec == commands().end()) {
+        std::cerr << "qlm-devserver: unknown command " << name << "\n";
+        print_usage(std::cerr);
+        return 2;
+    }
+    auto parsed = parse_args(*spec, argc, argv, 2);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const Args& args = std::get<Args>(parsed);
+    switch (spec->command) {
+    case Command::keys: return run_keys(args);
+    case Command::publish: return run_publish(args);
+    case Command::serve: return run_server(args);
+    }
     return 2;
 }

@@ -34,10 +34,19 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
+constexpr const char* USAGE =
+    "usage: qlm-game --multiplayer --ticket-stdin   (the session as one line on standard input)\n"
+    "The stand-in game. It writes what it was given as JSON to the file named by\n"
+    "QLM_GAME_RECORD, with digests in place of the ticket, and exits 0 when it accepted the session.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     bool expected_args = args.size() == 2 && args[0] == "--multiplayer" && args[1] == "--ticket-stdin";
 
     std::string verdict = "accepted";
@@ -73,5 +82,10 @@ int main(int argc, char** argv) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << record;
     }
     std::printf("Quellmoor (stand-in): %s%s%s\n", verdict.c_str(), username.empty() ? "" : " as ", username.c_str());
+    if (!expected_args) {
+        // Still recorded above: a launcher that passes the wrong arguments is what tests look for.
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
     return verdict == "accepted" ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// meshview [--out DIR] [--size WxH] [--yaw RAD] [SCENE...]: renders each named scene (all
-// when none is named) to DIR/<scene>.png, DIR defaulting to target/meshview.
+// meshview: pictures of single primitives and character parts, one PNG per named scene;
+// print_usage below gives its command line.
 #include "meshview/render_mesh.h"
 #include "meshview/scenes.h"
 
@@ -26,10 +26,18 @@ bool parse_size(std::string_view text, int& width, int& height) {
     return width >= 16 && height >= 16 && width <= 4096 && height <= 4096;
 }
 
+void print_usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: meshview [--out DIR] [--size WxH] [--yaw RADIANS] [SCENE...]\n"
+                 "Renders each named scene (all when none is named) to DIR/SCENE.png; DIR defaults to\n"
+                 "target/meshview, WxH to 800x800 (each side 16 to 4096). Needs a display.\n"
+                 "scenes:");
+    for (const auto& scene : meshview::scenes()) std::fprintf(out, " %.*s", int(scene.name.size()), scene.name.data());
+    std::fprintf(out, "\n");
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: meshview [--out DIR] [--size WxH] [--yaw RADIANS] [SCENE...]\nscenes:");
-    for (const auto& scene : meshview::scenes()) std::fprintf(stderr, " %.*s", int(scene.name.size()), scene.name.data());
-    std::fprintf(stderr, "\n");
+    print_usage(stderr);
     return 2;
 }
 
@@ -42,6 +50,10 @@ int main(int argc, char** argv) {
     std::vector<const meshview::Scene*> chosen;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_usage(stdout);
+            return 0;
+        }
         if (arg == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {

@@ -69,7 +69,7 @@ struct Hiding {
 class HiddenWindow : public ::testing::TestWithParam<Hiding> {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         title_ = "Quellmoor idle test " + std::to_string(getpid());
         shell::WindowConfig config;
         config.title = title_;

@@ -49,7 +49,7 @@ private:
 class Resume : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         folder_ = fs::temp_directory_path() / ("qlm-resume-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);

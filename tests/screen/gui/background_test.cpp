@@ -36,7 +36,7 @@ shell::Color picture_at(const shell::Image& picture, float u, float v) {
 class Background : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         ASSERT_TRUE(window_.open(GetParam().first, GetParam().second)) << window_.error();
         layout_ = compute_screen_layout(static_cast<float>(GetParam().first), static_cast<float>(GetParam().second));
     }
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, Background,
                          });
 
 TEST(BackgroundLights, LightTheSpotsThePaintingHasThemAt) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     // At the picture's own size the window shows it whole: window pixel = picture pixel.
     ScreenWindow window;
     ASSERT_TRUE(window.open(1586, 992)) << window.error();
@@ -371,7 +371,7 @@ TEST_F(PictureSizedWindow, EmbersRiseOnTheirPathsWithTheirRadiiAndAlpha) {
 }
 
 TEST(BackgroundMaterial, BuildFailureNamesTheMaterialAndTheDriversText) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     ScreenWindow window;
     ASSERT_TRUE(window.open(320, 200)) << window.error();
     const std::string broken = "#version 100\nprecision highp float;\nvoid main() { gl_FragColor = undefined_thing; }\n";

@@ -14,7 +14,7 @@ namespace {
 class Fonts : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         ASSERT_TRUE(window_.open(400, 240)) << window_.error();
     }
     ScreenWindow window_;

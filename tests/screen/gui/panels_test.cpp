@@ -85,7 +85,7 @@ const std::vector<PanelCase>& cases() {
 }
 
 TEST(Panels, EachStateShowsItsPanelAndLooks) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     ScreenWindow window;
     ASSERT_TRUE(window.open(1000, 600)) << window.error();
     for (const PanelCase& c : cases()) {
@@ -108,7 +108,7 @@ TEST(Panels, EachStateShowsItsPanelAndLooks) {
 }
 
 TEST(Panels, StatusDotTakesTheWorldsColour) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     ScreenWindow window;
     ASSERT_TRUE(window.open(1000, 600)) << window.error();
     using Kind = hub::WorldStatus::Kind;
@@ -200,7 +200,7 @@ TEST(Panels, BottomStripAndMessageTextsSitOnTheirLines) {
 }
 
 TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     ScreenWindow window;
     ASSERT_TRUE(window.open(1000, 600)) << window.error();
     hub::HubState hub = staged_hub();

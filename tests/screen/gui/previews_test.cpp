@@ -19,7 +19,7 @@ shell::Color at(const shell::Image& image, const Anchor& anchor, float x, float 
 class Previews : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         ASSERT_TRUE(window_.open(GetParam().first, GetParam().second)) << window_.error();
     }
     ScreenWindow window_;

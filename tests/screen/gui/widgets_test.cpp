@@ -13,7 +13,7 @@ using shell::rgb;
 class Widgets : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         ASSERT_TRUE(window_.open(500, 300)) << window_.error();
         shell::begin_frame();
         shell::set_default_camera();
