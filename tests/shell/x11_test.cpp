@@ -15,8 +15,13 @@
 namespace qlm::shell::testing {
 namespace {
 
+// Other tests' windows come and go on the same display while we walk the tree; Xlib's
+// default handler would end this program on the first window that vanished mid-walk.
+int ignore_vanished_window(Display*, XErrorEvent*) { return 0; }
+
 // The X window that carries `title`, searched the way a desktop would see it.
 Window find_x_window(Display* display, Window parent, const std::string& title) {
+    XSetErrorHandler(ignore_vanished_window);
     Window root = 0, up = 0, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
