@@ -1,9 +1,10 @@
-// Opening a web address in the user's browser. On Linux this starts `xdg-open URL`
-// without waiting: without a desktop it runs the browser (or $BROWSER) in the foreground
-// until it closes, so its exit status is polled, never waited for.
+// Opening a web address in the user's browser without waiting for it. On Linux the
+// opener (xdg-open) runs the browser in the foreground until it closes when there is no
+// desktop, so its exit status is polled, never waited for.
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,18 +17,18 @@ enum class BrowserStatus { Running, Succeeded, Failed };
 // The started opener; dropping it leaves the opener running and still reaps it.
 class BrowserLaunch {
 public:
-    explicit BrowserLaunch(int pid) : pid_(pid) {}
     BrowserLaunch(BrowserLaunch&& other) noexcept;
     BrowserLaunch& operator=(BrowserLaunch&& other) noexcept;
-    BrowserLaunch(const BrowserLaunch&) = delete;
-    BrowserLaunch& operator=(const BrowserLaunch&) = delete;
     ~BrowserLaunch();
 
     // Checks without waiting: Failed once the opener ended with a status other than 0.
     BrowserStatus poll();
 
 private:
-    int pid_;
+    friend std::expected<BrowserLaunch, std::error_code> open_in_browser(std::string_view url);
+    struct Native;  // the running opener, defined by the backend; none once it has ended
+    explicit BrowserLaunch(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
     BrowserStatus status_ = BrowserStatus::Running;
 };
 

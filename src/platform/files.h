@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -29,12 +30,11 @@ std::expected<FileInfo, std::error_code> lstat_file(const std::filesystem::path&
 // Metadata of what `path` names, links followed.
 std::expected<FileInfo, std::error_code> stat_file(const std::filesystem::path& path);
 
-// An open file descriptor, closed on destruction; close-on-exec.
+// An open file, closed on destruction; never inherited by programs this one starts.
 class File {
 public:
-    File() = default;
-    explicit File(int fd) : fd_(fd) {}
-    File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    File();
+    File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     ~File();
 
@@ -46,8 +46,7 @@ public:
     static std::expected<File, std::error_code> open_read(const std::filesystem::path& path,
                                                           FinalLink final_link = FinalLink::refuse);
 
-    bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool is_open() const;
 
     // Metadata of the open file.
     std::expected<FileInfo, std::error_code> info() const;
@@ -55,6 +54,9 @@ public:
     std::expected<std::size_t, std::error_code> read(std::span<std::byte> out);
     // Writes every byte (retrying short writes).
     std::expected<void, std::error_code> write_all(std::span<const std::byte> bytes);
+    // Tells the system the whole file will be read once from start to end, so that it
+    // reads further ahead and keeps less behind; a hint, failures are ignored.
+    void advise_sequential();
     // Starts writing the given range to the disk without waiting, so that a later sync
     // has less left to wait for; a hint, failures are ignored.
     void start_writeback(std::uint64_t offset, std::uint64_t length);
@@ -64,7 +66,9 @@ public:
     std::expected<void, std::error_code> close();
 
 private:
-    int fd_ = -1;
+    struct Native;  // the system's handle, defined by the backend
+    explicit File(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
 };
 
 // Renames `from` to `to`, atomically replacing an existing `to`.

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,15 +24,12 @@ struct EnvironmentEntry {
 // How the child's standard input is connected.
 enum class ChildInput { Inherit, Pipe };
 
-// A started child; `input` is the write end of its standard-input pipe (-1 without one).
+// A started child, with the write end of its standard-input pipe when it has one.
 class StartedChild {
 public:
-    StartedChild(int pid, int input) : pid_(pid), input_(input) {}
     StartedChild(StartedChild&& other) noexcept;
     StartedChild& operator=(StartedChild&&) = delete;
     ~StartedChild();
-
-    int pid() const { return pid_; }
 
     // Writes `bytes` with one write call; false when the write fails or is short (the
     // child closed its input). Never raises SIGPIPE.
@@ -41,8 +39,12 @@ public:
     void close_input();
 
 private:
-    int pid_;
-    int input_;
+    friend std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path&,
+                                                                      std::span<const std::string>,
+                                                                      std::span<const EnvironmentEntry>, ChildInput);
+    struct Native;  // the system's end of the input pipe, defined by the backend
+    explicit StartedChild(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
 };
 
 // Starts `program` with `arguments` (not including the program itself). The child inherits

@@ -1,12 +1,14 @@
 // Loopback TCP for the sign-in callback: a listener on 127.0.0.1 with a port the system
 // picks, polled without waiting, and connections read and written in waiting mode with
-// time-outs. Every descriptor is close-on-exec, and writes never raise SIGPIPE.
+// time-outs. Neither is inherited by programs this one starts, and writes never raise
+// SIGPIPE.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,11 +19,8 @@ namespace qlm::platform {
 // One accepted connection, closed when dropped.
 class Connection {
 public:
-    explicit Connection(int fd) : fd_(fd) {}
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
     ~Connection();
 
     // Limits each later read (and write) to wait at most this long; at least 1 ms.
@@ -38,17 +37,17 @@ public:
     void close();
 
 private:
-    int fd_;
+    friend class LoopbackListener;
+    struct Native;  // the system's socket, defined by the backend
+    explicit Connection(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
 };
 
 // A TCP listener bound to 127.0.0.1, closed when dropped.
 class LoopbackListener {
 public:
-    explicit LoopbackListener(int fd) : fd_(fd) {}
     LoopbackListener(LoopbackListener&& other) noexcept;
     LoopbackListener& operator=(LoopbackListener&& other) noexcept;
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
     ~LoopbackListener();
 
     // Binds 127.0.0.1 on `port` (0: the system chooses) and starts listening.
@@ -68,7 +67,9 @@ public:
     void close();
 
 private:
-    int fd_;
+    struct Native;
+    explicit LoopbackListener(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace qlm::platform

@@ -5,13 +5,8 @@
 
 namespace qlm::platform {
 
-// The release platform whose executables this build can run.
-#if defined(_WIN32)
-inline constexpr std::string_view RELEASE_PLATFORM_NAME = "windows-x64";
-#elif defined(__linux__) && defined(__x86_64__)
-inline constexpr std::string_view RELEASE_PLATFORM_NAME = "linux-x64";
-#else
-#error "no release platform for this system yet"
-#endif
+// The release platform whose executables this build can run; the build names it for the
+// system it compiles for (src/platform/CMakeLists.txt).
+inline constexpr std::string_view RELEASE_PLATFORM_NAME = QLM_RELEASE_PLATFORM;
 
 }  // namespace qlm::platform

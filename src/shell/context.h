@@ -74,6 +74,17 @@ struct ShellAccess {
     static Font make_font(std::unique_ptr<FontObject> o);
 };
 
+// What each kind of object holds on the GPU, freed while its window is still current.
+void release_gpu(TextureObject& texture);
+void release_gpu(TargetObject& target);
+void release_gpu(MaterialObject& material);
+
+template <typename Object>
+void GpuDelete<Object>::operator()(Object* object) const noexcept {
+    if (object && context_alive(object->generation)) release_gpu(*object);
+    delete object;
+}
+
 // One vertex of the 2D stream.
 struct StreamVertex {
     float x, y, z;

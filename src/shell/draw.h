@@ -69,27 +69,36 @@ void draw_polygon(Vec2 centre, int sides, float radius, float rotation, Color co
 // A straight line as a quad of the given thickness.
 void draw_line(Vec2 from, Vec2 to, float thickness, Color color);
 
+// --- Ownership of GPU objects ------------------------------------------------------------
+
+struct ShellAccess;
+
+// Deletes a GPU object in the window it was made in, or only frees the record once that
+// window is gone; defined inside the shell for each kind of object.
+template <typename Object>
+struct GpuDelete {
+    void operator()(Object* object) const noexcept;
+};
+
+// The one owner behind every GPU handle below: move-only, deleted exactly once.
+template <typename Object>
+using GpuOwner = std::unique_ptr<Object, GpuDelete<Object>>;
+
 // --- Textures ---------------------------------------------------------------------------
 
 struct TextureObject;  // GL side, defined in the implementation
-struct ShellAccess;
 
 // A GPU texture, owned; move-only. Rows are top to bottom as given, except a render
 // target's colour texture, whose rows run bottom-up (draw it flipped).
 class Texture {
 public:
-    Texture();
-    ~Texture();
-    Texture(Texture&&) noexcept;
-    Texture& operator=(Texture&&) noexcept;
-
     int width() const;
     int height() const;
     bool valid() const;
 
 private:
     friend struct ShellAccess;
-    std::unique_ptr<TextureObject> object_;
+    GpuOwner<TextureObject> object_;
 };
 
 // Texture from a decoded picture.
@@ -114,11 +123,6 @@ struct TargetObject;
 // resolved into `texture()` when the target ends.
 class RenderTarget {
 public:
-    RenderTarget();
-    ~RenderTarget();
-    RenderTarget(RenderTarget&&) noexcept;
-    RenderTarget& operator=(RenderTarget&&) noexcept;
-
     int width() const;
     int height() const;
     int samples() const;  // samples actually in use (1 when the driver cannot resolve more)
@@ -126,7 +130,7 @@ public:
 
 private:
     friend struct ShellAccess;
-    std::unique_ptr<TargetObject> object_;
+    GpuOwner<TargetObject> object_;
 };
 
 // True when the driver can render multisampled off-screen and resolve it into a texture.
@@ -146,16 +150,11 @@ struct MaterialObject;
 // fragment stage samples `Texture` (sampler2D), the texture being drawn.
 class Material {
 public:
-    Material();
-    ~Material();
-    Material(Material&&) noexcept;
-    Material& operator=(Material&&) noexcept;
-
     bool valid() const;
 
 private:
     friend struct ShellAccess;
-    std::unique_ptr<MaterialObject> object_;
+    GpuOwner<MaterialObject> object_;
 };
 
 // Compiles and links; the error text is the driver's compile or link log.

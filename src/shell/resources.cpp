@@ -9,37 +9,32 @@
 
 namespace qlm::shell {
 
+template struct GpuDelete<TextureObject>;
+template struct GpuDelete<TargetObject>;
+template struct GpuDelete<MaterialObject>;
+
 Texture ShellAccess::make_texture(std::unique_ptr<TextureObject> o) {
     Texture t;
-    t.object_ = std::move(o);
+    t.object_.reset(o.release());
     return t;
 }
 RenderTarget ShellAccess::make_target(std::unique_ptr<TargetObject> o) {
     RenderTarget t;
-    t.object_ = std::move(o);
+    t.object_.reset(o.release());
     return t;
 }
 Material ShellAccess::make_material(std::unique_ptr<MaterialObject> o) {
     Material m;
-    m.object_ = std::move(o);
+    m.object_.reset(o.release());
     return m;
 }
 
 // --- Textures ------------------------------------------------------------------------
 
-Texture::Texture() = default;
-Texture::Texture(Texture&&) noexcept = default;
-Texture& Texture::operator=(Texture&& other) noexcept {
-    if (this != &other) {
-        Texture dying(std::move(*this));
-        object_ = std::move(other.object_);
-    }
-    return *this;
-}
-Texture::~Texture() {
-    if (!object_ || !object_->id || !context_alive(object_->generation)) return;
-    forget_texture(object_->id);
-    glDeleteTextures(1, &object_->id);
+void release_gpu(TextureObject& texture) {
+    if (!texture.id) return;
+    forget_texture(texture.id);
+    glDeleteTextures(1, &texture.id);
 }
 int Texture::width() const { return object_ ? object_->width : 0; }
 int Texture::height() const { return object_ ? object_->height : 0; }
@@ -95,25 +90,15 @@ std::expected<Texture, Message> load_texture_rgba(int width, int height, std::sp
 
 // --- Render targets ----------------------------------------------------------------------
 
-RenderTarget::RenderTarget() = default;
-RenderTarget::RenderTarget(RenderTarget&&) noexcept = default;
-RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
-    if (this != &other) {
-        RenderTarget dying(std::move(*this));
-        object_ = std::move(other.object_);
-    }
-    return *this;
-}
-
 void end_target_if(TargetObject* target);
 
-RenderTarget::~RenderTarget() {
-    if (!object_ || !context_alive(object_->generation)) return;
-    end_target_if(object_.get());
-    glDeleteFramebuffers(1, &object_->framebuffer);
-    if (object_->resolve_framebuffer) glDeleteFramebuffers(1, &object_->resolve_framebuffer);
-    if (object_->colour_buffer) glDeleteRenderbuffers(1, &object_->colour_buffer);
-    glDeleteRenderbuffers(1, &object_->depth_buffer);
+// Its colour texture goes with the record, after the framebuffers that draw into it.
+void release_gpu(TargetObject& target) {
+    end_target_if(&target);
+    glDeleteFramebuffers(1, &target.framebuffer);
+    if (target.resolve_framebuffer) glDeleteFramebuffers(1, &target.resolve_framebuffer);
+    if (target.colour_buffer) glDeleteRenderbuffers(1, &target.colour_buffer);
+    glDeleteRenderbuffers(1, &target.depth_buffer);
 }
 int RenderTarget::width() const { return object_ ? object_->width : 0; }
 int RenderTarget::height() const { return object_ ? object_->height : 0; }
@@ -224,19 +209,10 @@ void end_target_if(TargetObject* target) {
 
 // --- Materials ------------------------------------------------------------------------------
 
-Material::Material() = default;
-Material::Material(Material&&) noexcept = default;
-Material& Material::operator=(Material&& other) noexcept {
-    if (this != &other) {
-        Material dying(std::move(*this));
-        object_ = std::move(other.object_);
-    }
-    return *this;
-}
-Material::~Material() {
-    if (!object_ || !object_->program || !context_alive(object_->generation)) return;
-    if (active_material() == object_.get()) end_material();
-    glDeleteProgram(object_->program);
+void release_gpu(MaterialObject& material) {
+    if (!material.program) return;
+    if (active_material() == &material) end_material();
+    glDeleteProgram(material.program);
 }
 bool Material::valid() const { return object_ && object_->program && context_alive(object_->generation); }
 

@@ -1,13 +1,11 @@
-// TrueType text with FreeType. Glyphs are rasterised once per (font, device pixel size)
-// into shared atlas pages; every page keeps a white block so shapes drawn between words
-// stay in the same batch as the text.
+// TrueType text over the font backend (shell/font_face.h). Glyphs are rasterised once per
+// (font, device pixel size) into shared atlas pages; every page keeps a white block so
+// shapes drawn between words stay in the same batch as the text.
 #include "common/embed.h"
 #include "shell/context.h"
+#include "shell/font_face.h"
 #include "shell/text.h"
 #include "shell/window.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -48,16 +46,6 @@ struct AtlasPage {
 };
 
 std::vector<std::unique_ptr<AtlasPage>> pages;
-
-FT_Library library() {
-    // Lives as long as the process: fonts may outlive any window.
-    static FT_Library lib = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
-        return l;
-    }();
-    return lib;
-}
 
 AtlasPage* add_page() {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(PAGE_SIZE) * PAGE_SIZE * 4, 0);
@@ -126,21 +114,9 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
 }  // namespace
 
 struct FontObject {
-    std::vector<unsigned char> bytes;  // FreeType reads from here for the face's lifetime
-    FT_Face face = nullptr;
+    FontFace face;
     std::map<int, GlyphCache> caches;
-    int face_size = 0;
-
-    // Changing the size runs the font's hinting set-up again: only do it when it changes.
-    void use_size(int raster) {
-        if (face_size == raster) return;
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(raster));
-        face_size = raster;
-    }
-
-    ~FontObject() {
-        if (face) FT_Done_Face(face);
-    }
+    GlyphRaster raster_buffer;  // reused, so each new glyph does not allocate
 
     GlyphCache& cache(int raster) {
         GlyphCache& c = caches[raster];
@@ -150,9 +126,9 @@ struct FontObject {
             c.generation = context_generation();
         }
         if (c.ascender == 0 && c.descender == 0) {
-            use_size(raster);
-            c.ascender = static_cast<float>(face->size->metrics.ascender) / 64.0f;
-            c.descender = static_cast<float>(face->size->metrics.descender) / 64.0f;
+            FaceMetrics metrics = face.metrics(raster);
+            c.ascender = metrics.ascender;
+            c.descender = metrics.descender;
         }
         return c;
     }
@@ -162,17 +138,15 @@ struct FontObject {
         Glyph& g = it->second;
         if (!added && (g.rasterised || !need_raster)) return g;
         bool can_raster = need_raster && window_is_open();
-        use_size(raster);
-        if (FT_Load_Char(face, cp, can_raster ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) return g;
-        FT_GlyphSlot slot = face->glyph;
-        g.advance = static_cast<float>(slot->advance.x) / 64.0f;
+        GlyphRaster& loaded = raster_buffer;
+        if (!face.glyph(cp, raster, can_raster, loaded)) return g;
+        g.advance = loaded.advance;
         if (!can_raster) return g;
         g.rasterised = true;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        g.width = static_cast<int>(bitmap.width);
-        g.height = static_cast<int>(bitmap.rows);
+        g.left = loaded.left;
+        g.top = loaded.top;
+        g.width = loaded.width;
+        g.height = loaded.height;
         if (g.width == 0 || g.height == 0 || g.width > PAGE_SIZE - 2 || g.height > PAGE_SIZE - 2) {
             g.width = g.height = 0;
             return g;
@@ -184,14 +158,11 @@ struct FontObject {
             return g;
         }
         for (int row = 0; row < g.height; ++row) {
-            const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            const std::uint8_t* src = &loaded.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width)];
             unsigned char* dst = &page->pixels[(static_cast<std::size_t>(y + row) * PAGE_SIZE + static_cast<std::size_t>(x)) * 4];
             for (int col = 0; col < g.width; ++col, dst += 4) {
-                unsigned char coverage = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                                             ? ((src[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0)
-                                             : src[col];
                 dst[0] = dst[1] = dst[2] = 255;
-                dst[3] = coverage;
+                dst[3] = src[col];
             }
         }
         page->dirty_top = std::min(page->dirty_top, y);
@@ -216,7 +187,7 @@ Font::Font() = default;
 Font::~Font() = default;
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
-bool Font::valid() const { return object_ && object_->face; }
+bool Font::valid() const { return object_ != nullptr; }
 
 void text_start() { pages.clear(); }
 
@@ -242,18 +213,9 @@ const TextureObject* white_texture() {
 }
 
 std::expected<Font, Message> load_font(std::span<const unsigned char> bytes) {
-    FT_Library lib = library();
-    if (!lib) return std::unexpected(Message("The font system could not start."));
-    if (bytes.empty()) return std::unexpected(Message("The font file is not a font FreeType can read."));
-    auto object = std::make_unique<FontObject>();
-    object->bytes.assign(bytes.begin(), bytes.end());
-    if (FT_New_Memory_Face(lib, object->bytes.data(), static_cast<FT_Long>(object->bytes.size()), 0, &object->face) != 0) {
-        object->face = nullptr;
-        return std::unexpected(Message("The font file is not a font FreeType can read."));
-    }
-    if (!FT_IS_SCALABLE(object->face)) return std::unexpected(Message("The font file has no scalable outlines."));
-    FT_Select_Charmap(object->face, FT_ENCODING_UNICODE);
-    return ShellAccess::make_font(std::move(object));
+    auto face = FontFace::load(bytes);
+    if (!face) return std::unexpected(face.error());
+    return ShellAccess::make_font(std::make_unique<FontObject>(std::move(*face)));
 }
 
 const Font& builtin_font() {
@@ -286,7 +248,7 @@ TextMetrics measure_text(const Font& font, std::string_view text, int size, floa
     FontObject* f = ShellAccess::of(font);
     int raster = 0;
     float unit = 0;
-    if (!f || !f->face || !raster_for(size, scale, raster, unit)) return {};
+    if (!f || !raster_for(size, scale, raster, unit)) return {};
     GlyphCache& cache = f->cache(raster);
     float advance = 0;
     for (std::size_t i = 0; i < text.size();) advance += f->glyph(cache, raster, next_code_point(text, i), false).advance;
@@ -297,7 +259,7 @@ void draw_text(const Font& font, std::string_view text, Vec2 origin, int size, f
     FontObject* f = ShellAccess::of(font);
     int raster = 0;
     float unit = 0;
-    if (!f || !f->face || !window_is_open() || !raster_for(size, scale, raster, unit)) return;
+    if (!f || !window_is_open() || !raster_for(size, scale, raster, unit)) return;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
     GlyphCache& cache = f->cache(raster);
     float pen = origin.x;
@@ -322,7 +284,7 @@ void draw_text(const Font& font, std::string_view text, Vec2 origin, int size, f
 
 void prefill_glyphs(const Font& font, int device_pixel_size, std::string_view characters) {
     FontObject* f = ShellAccess::of(font);
-    if (!f || !f->face || !window_is_open() || device_pixel_size <= 0) return;
+    if (!f || !window_is_open() || device_pixel_size <= 0) return;
     int raster = std::min(device_pixel_size, MAX_RASTER);
     GlyphCache& cache = f->cache(raster);
     for (std::size_t i = 0; i < characters.size();) f->glyph(cache, raster, next_code_point(characters, i), true);

@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <vector>
 
 namespace qlm::updates {
@@ -90,7 +89,7 @@ bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path
     // The file may have been swapped between the two looks.
     auto opened = file->info();
     if (!opened || opened->kind != platform::FileKind::Regular || opened->size != artifact.size) return false;
-    ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    file->advise_sequential();
 
     crypto::Sha256 hasher;
     std::vector<std::byte> chunk(kHashChunk);

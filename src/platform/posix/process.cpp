@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
-#include "platform/spawn.h"
+#include "spawn.h"
+#include "unique_fd.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,15 +14,15 @@
 #define QLM_LEAK_CHECK 1
 #endif
 
-#ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
 extern char** environ;
-#endif
 
 namespace qlm::platform {
 
-#ifdef __linux__
+struct StartedChild::Native {
+    detail::UniqueFd input;  // invalid without a pipe or once closed
+};
 
 namespace {
 
@@ -44,15 +45,13 @@ std::vector<std::string> merged_environment(std::span<const EnvironmentEntry> ex
 
 }  // namespace
 
-StartedChild::StartedChild(StartedChild&& other) noexcept : pid_(other.pid_), input_(other.input_) {
-    other.pid_ = -1;
-    other.input_ = -1;
-}
-
-StartedChild::~StartedChild() { close_input(); }
+StartedChild::StartedChild(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+StartedChild::StartedChild(StartedChild&& other) noexcept = default;
+StartedChild::~StartedChild() = default;
 
 bool StartedChild::write_input_once(std::span<const char> bytes) {
-    if (input_ < 0) return false;
+    if (!native_ || !native_->input.valid()) return false;
+    int input = native_->input.get();
     // Block SIGPIPE for this thread around the write and swallow a pending one, so a child
     // that closed its input cannot kill the launcher.
     sigset_t pipe_set, old_set;
@@ -61,7 +60,7 @@ bool StartedChild::write_input_once(std::span<const char> bytes) {
     pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
     ssize_t n;
     do {
-        n = ::write(input_, bytes.data(), bytes.size());
+        n = ::write(input, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
     int saved = errno;
     timespec zero{};
@@ -73,30 +72,30 @@ bool StartedChild::write_input_once(std::span<const char> bytes) {
 }
 
 void StartedChild::close_input() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
+    if (native_) native_->input.reset();
 }
 
 std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
                                                            std::span<const std::string> arguments,
                                                            std::span<const EnvironmentEntry> extra,
                                                            ChildInput input) {
-    int pipe_fds[2] = {-1, -1};
-    if (input == ChildInput::Pipe && pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        return std::unexpected(std::error_code(errno, std::generic_category()));
+    detail::UniqueFd read_end, write_end;
+    if (input == ChildInput::Pipe) {
+        int pipe_fds[2] = {-1, -1};
+        if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+        read_end = detail::UniqueFd(pipe_fds[0]);
+        write_end = detail::UniqueFd(pipe_fds[1]);
     }
     std::vector<std::string> environment = merged_environment(extra);
     detail::SpawnRequest request{program.string(), false, {arguments.begin(), arguments.end()}, &environment,
                                  input == ChildInput::Pipe ? detail::SpawnInput::Descriptor : detail::SpawnInput::Inherit,
-                                 pipe_fds[0]};
+                                 read_end.get()};
     auto pid = detail::spawn(request);
-    if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
-    if (!pid) {
-        if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
-        return std::unexpected(pid.error());
-    }
+    // The child holds its own copy of the read end; ours would keep the pipe open forever.
+    read_end.reset();
+    if (!pid) return std::unexpected(pid.error());
     detail::reap_in_background(*pid);
-    return StartedChild(*pid, pipe_fds[1]);
+    return StartedChild(std::make_unique<StartedChild::Native>(std::move(write_end)));
 }
 
 std::optional<std::filesystem::path> current_executable() {
@@ -114,9 +113,5 @@ void end_process(int status) {
     // _exit rather than _Exit: the thread checker hooks this one to report at the end.
     _exit(status);
 }
-
-#else
-#error "process: no implementation for this platform yet"
-#endif
 
 }  // namespace qlm::platform

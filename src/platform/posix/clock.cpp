@@ -5,14 +5,10 @@
 namespace qlm {
 
 MonotonicClock::time_point MonotonicClock::now() noexcept {
-#ifdef __linux__
     // CLOCK_BOOTTIME: a suspended laptop must not make an old session fresh again.
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return time_point(duration(std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec));
-#else
-    return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
-#endif
 }
 
 }  // namespace qlm

@@ -3,45 +3,43 @@
 // the foreground may outlive the sign-in by hours and must not turn into a zombie.
 #include "platform/browser.h"
 
-#include "platform/spawn.h"
+#include "spawn.h"
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
-#ifdef __linux__
 #include <sys/wait.h>
-#endif
 
 namespace qlm::platform {
 
-#ifdef __linux__
-
-BrowserLaunch::BrowserLaunch(BrowserLaunch&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
-
-BrowserLaunch& BrowserLaunch::operator=(BrowserLaunch&& other) noexcept {
-    if (this != &other) {
-        if (pid_ > 0) detail::reap_in_background(pid_);
-        pid_ = std::exchange(other.pid_, -1);
-        status_ = other.status_;
+// The opener while nobody has seen it end; dropping it hands the wait to a reaper.
+struct BrowserLaunch::Native {
+    pid_t pid;
+    explicit Native(pid_t started) : pid(started) {}
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+    ~Native() {
+        if (pid > 0) detail::reap_in_background(pid);
     }
-    return *this;
-}
+};
 
-BrowserLaunch::~BrowserLaunch() {
-    if (pid_ > 0) detail::reap_in_background(pid_);
-}
+BrowserLaunch::BrowserLaunch(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+BrowserLaunch::BrowserLaunch(BrowserLaunch&& other) noexcept = default;
+BrowserLaunch& BrowserLaunch::operator=(BrowserLaunch&& other) noexcept = default;
+BrowserLaunch::~BrowserLaunch() = default;
 
 BrowserStatus BrowserLaunch::poll() {
-    if (pid_ <= 0) return status_;
+    if (!native_) return status_;
     int status = 0;
     pid_t done;
     do {
-        done = waitpid(pid_, &status, WNOHANG);
+        done = waitpid(native_->pid, &status, WNOHANG);
     } while (done < 0 && errno == EINTR);
     if (done == 0) return BrowserStatus::Running;
-    pid_ = -1;
+    // Reaped here (or lost): nothing left for a reaper to wait on.
+    native_->pid = -1;
+    native_.reset();
     // A lost child (ECHILD: someone else reaped it) tells us nothing; do not call it a failure.
     if (done < 0) status_ = BrowserStatus::Succeeded;
     else status_ = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? BrowserStatus::Succeeded : BrowserStatus::Failed;
@@ -55,11 +53,7 @@ std::expected<BrowserLaunch, std::error_code> open_in_browser(std::string_view u
     detail::SpawnRequest request{"xdg-open", true, {std::string(url)}, nullptr, detail::SpawnInput::DevNull, -1};
     auto pid = detail::spawn(request);
     if (!pid) return std::unexpected(pid.error());
-    return BrowserLaunch(*pid);
+    return BrowserLaunch(std::make_unique<BrowserLaunch::Native>(*pid));
 }
-
-#else
-#error "open_in_browser: not written for this platform yet"
-#endif
 
 }  // namespace qlm::platform

@@ -2,30 +2,35 @@
 // though the listener polls: Linux's accept4 does not pass O_NONBLOCK on.
 #include "platform/socket.h"
 
+#include "unique_fd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
-#ifdef __linux__
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace qlm::platform {
 
-#ifdef __linux__
+struct Connection::Native {
+    detail::UniqueFd fd;
+};
+
+struct LoopbackListener::Native {
+    detail::UniqueFd fd;
+};
 
 namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-void close_fd(int& fd) {
-    if (fd < 0) return;
-    ::close(fd);
-    fd = -1;
+// The descriptor behind `native`, or -1 once closed.
+template <typename NativePointer>
+int fd_of(const NativePointer& native) {
+    return native ? native->fd.get() : -1;
 }
 
 std::error_code set_timeout(int fd, int option, std::chrono::milliseconds limit) {
@@ -65,31 +70,25 @@ bool means_none_pending(int error) {
 
 }  // namespace
 
-Connection::Connection(Connection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-Connection& Connection::operator=(Connection&& other) noexcept {
-    if (this != &other) {
-        close_fd(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-Connection::~Connection() { close_fd(fd_); }
+Connection::Connection(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+Connection::Connection(Connection&& other) noexcept = default;
+Connection& Connection::operator=(Connection&& other) noexcept = default;
+Connection::~Connection() = default;
 
 std::error_code Connection::set_read_timeout(std::chrono::milliseconds limit) {
-    return set_timeout(fd_, SO_RCVTIMEO, limit);
+    return set_timeout(fd_of(native_), SO_RCVTIMEO, limit);
 }
 
 std::error_code Connection::set_write_timeout(std::chrono::milliseconds limit) {
-    return set_timeout(fd_, SO_SNDTIMEO, limit);
+    return set_timeout(fd_of(native_), SO_SNDTIMEO, limit);
 }
 
 std::expected<std::size_t, std::error_code> Connection::read_some(std::span<char> out) {
-    if (fd_ < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    int fd = fd_of(native_);
+    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     if (out.empty()) return 0;
     for (;;) {
-        ssize_t n = ::recv(fd_, out.data(), out.size(), 0);
+        ssize_t n = ::recv(fd, out.data(), out.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return std::unexpected(std::make_error_code(std::errc::timed_out));
@@ -98,9 +97,10 @@ std::expected<std::size_t, std::error_code> Connection::read_some(std::span<char
 }
 
 bool Connection::write_all(std::string_view bytes) {
-    if (fd_ < 0) return false;
+    int fd = fd_of(native_);
+    if (fd < 0) return false;
     while (!bytes.empty()) {
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -110,24 +110,18 @@ bool Connection::write_all(std::string_view bytes) {
     return true;
 }
 
-void Connection::close() { close_fd(fd_); }
+void Connection::close() { native_.reset(); }
 
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-    if (this != &other) {
-        close_fd(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-LoopbackListener::~LoopbackListener() { close_fd(fd_); }
+LoopbackListener::LoopbackListener(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept = default;
+LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept = default;
+LoopbackListener::~LoopbackListener() = default;
 
 std::expected<LoopbackListener, std::error_code> LoopbackListener::bind(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::unexpected(last_error());
-    LoopbackListener listener(fd);
+    detail::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) return std::unexpected(last_error());
+    int fd = socket.get();
+    LoopbackListener listener(std::make_unique<Native>(std::move(socket)));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -138,33 +132,33 @@ std::expected<LoopbackListener, std::error_code> LoopbackListener::bind(std::uin
 }
 
 std::error_code LoopbackListener::set_non_blocking() {
-    if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
-    int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) < 0) return last_error();
+    int fd = fd_of(native_);
+    if (fd < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return last_error();
     return {};
 }
 
 std::expected<std::uint16_t, std::error_code> LoopbackListener::port() const {
-    if (fd_ < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    int fd = fd_of(native_);
+    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) < 0) return std::unexpected(last_error());
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) < 0) return std::unexpected(last_error());
     if (address.sin_family != AF_INET) return std::unexpected(std::make_error_code(std::errc::address_family_not_supported));
     return ntohs(address.sin_port);
 }
 
 std::expected<std::optional<Connection>, std::error_code> LoopbackListener::accept_pending() {
-    if (fd_ < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
-    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return std::optional<Connection>(Connection(fd));
+    int fd = fd_of(native_);
+    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    detail::UniqueFd accepted(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (accepted.valid())
+        return std::optional<Connection>(Connection(std::make_unique<Connection::Native>(std::move(accepted))));
     if (means_none_pending(errno)) return std::optional<Connection>();
     return std::unexpected(last_error());
 }
 
-void LoopbackListener::close() { close_fd(fd_); }
-
-#else
-#error "loopback sockets: not written for this platform yet"
-#endif
+void LoopbackListener::close() { native_.reset(); }
 
 }  // namespace qlm::platform

@@ -1,6 +1,6 @@
 // The one way this layer starts a program: posix_spawn with default signal handling, no
 // inherited descriptors beyond the three standard streams, and a reaper for children
-// nobody waits on. Used by process.cpp and browser.cpp.
+// nobody waits on. Used by process.cpp and browser.cpp of this backend.
 #pragma once
 
 #include <expected>

@@ -1,20 +1,16 @@
-#include "platform/spawn.h"
+#include "spawn.h"
 
 #include <cerrno>
 #include <thread>
 
-#ifdef __linux__
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
-#endif
 
 namespace qlm::platform::detail {
-
-#ifdef __linux__
 
 std::expected<int, std::error_code> spawn(const SpawnRequest& request) {
     std::vector<std::string> argument_text;
@@ -75,9 +71,5 @@ void reap_in_background(int pid) {
         // No thread to spare: init collects the child once the launcher exits.
     }
 }
-
-#else
-#error "spawn: not written for this platform yet"
-#endif
 
 }  // namespace qlm::platform::detail

@@ -1,15 +1,11 @@
 #include "platform/random.h"
 
 #include <cerrno>
-
-#ifdef __linux__
 #include <sys/random.h>
-#endif
 
 namespace qlm::platform {
 
 bool random_bytes(std::span<std::byte> out) {
-#ifdef __linux__
     std::size_t done = 0;
     while (done < out.size()) {
         ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
@@ -20,9 +16,6 @@ bool random_bytes(std::span<std::byte> out) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-#else
-#error "random_bytes: no random source for this platform yet"
-#endif
 }
 
 }  // namespace qlm::platform

@@ -1,15 +1,11 @@
 #include "platform/standard_input.h"
 
 #include <cerrno>
-
-#ifdef __linux__
 #include <unistd.h>
-#endif
 
 namespace qlm::platform {
 
 std::optional<std::string> read_standard_input_line(std::size_t limit) {
-#ifdef __linux__
     if (isatty(STDIN_FILENO)) return std::nullopt;
     std::string line;
     // Byte by byte: the line is short, and nothing past the line feed may be consumed.
@@ -23,9 +19,6 @@ std::optional<std::string> read_standard_input_line(std::size_t limit) {
         if (c == '\n') break;
     }
     return line;
-#else
-#error "read_standard_input_line: no implementation for this platform yet"
-#endif
 }
 
 }  // namespace qlm::platform

@@ -1,0 +1,279 @@
+// The window, its frame loop and input over SDL2, paced to shell/frame_pacing.h.
+#include "shell/context.h"
+#include "shell/frame_pacing.h"
+#include "shell/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace qlm::shell {
+
+void apply_event(FrameInput& input, const SDL_Event& event);
+void set_x11_icons(SDL_Window* window, const std::vector<IconImage>& icons);
+
+namespace {
+
+using SteadyClock = PacingClock;
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::uint64_t generation = 0;
+    FrameInput input;
+    bool primary_held = false;
+    float pointer_x = 0, pointer_y = 0;
+    SteadyClock::time_point last_frame_start{};
+    bool had_frame = false;
+    float frame_seconds = 0;
+    SteadyClock::time_point next_deadline{};
+    FrameStats stats;
+    FrameStats last_stats;
+};
+
+WindowState state;
+std::uint64_t generations = 0;
+
+// The display's refresh rate in Hz, 0 when unknown.
+int refresh_rate() {
+    if (!state.window) return 0;
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(state.window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+std::string sdl_error(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+bool icon_ok(const IconImage& icon) {
+    return icon.width > 0 && icon.height > 0 && icon.width <= 1024 && icon.height <= 1024 &&
+           icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4;
+}
+
+void set_icons(const std::vector<IconImage>& icons) {
+    if (icons.empty()) return;
+    // SDL takes one picture; the largest looks best wherever the desktop scales it.
+    const IconImage* largest = &icons.front();
+    for (const auto& icon : icons)
+        if (icon.width * icon.height > largest->width * largest->height) largest = &icon;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(largest->rgba.data()), largest->width, largest->height, 32,
+        largest->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+        SDL_SetWindowIcon(state.window, surface);
+        SDL_FreeSurface(surface);
+    }
+    // X11 desktops can pick the right size themselves when given all of them.
+    set_x11_icons(state.window, icons);
+}
+
+SDL_Window* create_window(const WindowConfig& config, int samples) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (config.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    return SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            config.width, config.height, flags);
+}
+
+}  // namespace
+
+std::uint64_t context_generation() { return state.generation; }
+bool context_alive(std::uint64_t generation) { return state.window && generation == state.generation; }
+
+std::expected<void, Message> open_window(const WindowConfig& config) {
+    if (state.window) return std::unexpected(Message("The window is already open."));
+    if (config.width <= 0 || config.height <= 0) return std::unexpected(Message("The window size is not valid."));
+    for (const auto& icon : config.icons)
+        if (!icon_ok(icon)) return std::unexpected(Message("A window icon does not match its size."));
+
+    // A click that focuses the window should also act on it, like any desktop button.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, config.high_dpi ? "0" : "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return std::unexpected(sdl_error("Could not start the video system"));
+
+    SDL_Window* window = create_window(config, config.samples);
+    if (!window && config.samples > 1) window = create_window(config, 0);  // no multisampled visual here
+    if (!window) {
+        auto error = sdl_error("Could not create the window");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return std::unexpected(error);
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        auto error = sdl_error("Could not create the drawing context");
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return std::unexpected(error);
+    }
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // may be refused; pacing does not rely on it
+
+    state = WindowState{};
+    state.window = window;
+    state.context = context;
+    state.generation = ++generations;
+    set_icons(config.icons);
+
+    std::string error;
+    text_start();
+    if (!renderer_start(error)) {
+        close_window();
+        return std::unexpected(Message("Could not prepare drawing: " + error));
+    }
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    state.pointer_x = static_cast<float>(x);
+    state.pointer_y = static_cast<float>(y);
+    state.next_deadline = SteadyClock::now();
+    return {};
+}
+
+void close_window() {
+    if (!state.window) return;
+    renderer_stop();
+    text_stop();
+    SDL_GL_DeleteContext(state.context);
+    SDL_DestroyWindow(state.window);
+    state.window = nullptr;
+    state.context = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool window_is_open() { return state.window != nullptr; }
+
+void begin_frame() {
+    if (!state.window) return;
+    auto now = SteadyClock::now();
+    if (state.had_frame) state.frame_seconds = std::chrono::duration<float>(now - state.last_frame_start).count();
+    state.last_frame_start = now;
+    state.had_frame = true;
+
+    FrameInput input;
+    input.pointer_x = state.pointer_x;
+    input.pointer_y = state.pointer_y;
+    input.primary_held = state.primary_held;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) apply_event(input, event);
+    state.pointer_x = input.pointer_x;
+    state.pointer_y = input.pointer_y;
+    state.primary_held = input.primary_held;
+    state.input = input;
+
+    state.stats = {};
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(state.window, &w, &h);
+    renderer_begin_frame(w, h);
+}
+
+void end_frame() {
+    if (!state.window) return;
+    flush();
+    state.last_stats = state.stats;
+    bool visible = window_visible();
+    // A hidden window that drew nothing has nothing to present; under a software renderer
+    // presenting alone keeps every rasterising thread waking.
+    if (visible || state.stats.draw_calls > 0) SDL_GL_SwapWindow(state.window);
+
+    int rate = paced_frame_rate(refresh_rate(), visible);
+    state.next_deadline = next_frame_deadline(state.next_deadline, SteadyClock::now(), rate);
+    std::this_thread::sleep_until(state.next_deadline);
+}
+
+const FrameInput& frame_input() { return state.input; }
+void discard_presses() { state.input.discard_presses(); }
+
+float frame_time() { return state.frame_seconds; }
+
+Vec2 window_size() {
+    if (!state.window) return {};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(state.window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 drawable_size() {
+    if (!state.window) return {};
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(state.window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+bool window_visible() {
+    if (!state.window) return false;
+    Uint32 flags = SDL_GetWindowFlags(state.window);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+int frame_rate() { return paced_frame_rate(refresh_rate(), true); }
+
+FrameStats frame_stats() { return state.stats; }
+FrameStats last_frame_stats() { return state.last_stats; }
+
+void count_draw_call(int vertices) {
+    ++state.stats.draw_calls;
+    state.stats.vertices += vertices;
+}
+
+// Our own window's events become the frame's input; the rest is ignored.
+void apply_event(FrameInput& input, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: input.close_requested = true; break;
+    case SDL_KEYDOWN: {
+        if (event.key.repeat) break;
+        input.any_key = true;
+        switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE: input.escape = true; break;
+        case SDLK_TAB: input.tab = true; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: input.enter = true; break;
+        case SDLK_SPACE: input.space = true; break;
+        case SDLK_LEFT: input.left = true; break;
+        case SDLK_RIGHT: input.right = true; break;
+        case SDLK_n: input.n = true; break;
+        default: break;
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        input.pointer_x = static_cast<float>(event.motion.x);
+        input.pointer_y = static_cast<float>(event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        input.pointer_x = static_cast<float>(event.button.x);
+        input.pointer_y = static_cast<float>(event.button.y);
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            input.primary_pressed = true;
+            input.primary_held = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        input.pointer_x = static_cast<float>(event.button.x);
+        input.pointer_y = static_cast<float>(event.button.y);
+        if (event.button.button == SDL_BUTTON_LEFT) input.primary_held = false;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.primary_held = false;  // its release goes elsewhere
+        break;
+    default: break;
+    }
+}
+
+}  // namespace qlm::shell
+
+namespace qlm::shell {
+SDL_Window* sdl_window() { return state.window; }
+}  // namespace qlm::shell
