@@ -98,7 +98,9 @@ TEST_F(InstalledCopy, ANewerBuildThatIsThisVeryFileDoesNotHandOverToItself) {
 
 TEST_F(InstalledCopy, OnlyALauncherFileNameStartingAResumedLauncherGivesTheHint) {
     fs::path recorder = root.path() / "record-hint";
-    write_file(recorder, "#!/bin/sh\nprintf 'hint=%s\\n' \"${QLM_LAUNCHER_PATH-unset}\"\n", true);
+    // It takes the session line first, as a launcher does, so the write never meets a
+    // child that has already gone.
+    write_file(recorder, "#!/bin/sh\nread -r _\nprintf 'hint=%s\\n' \"${QLM_LAUNCHER_PATH-unset}\"\n", true);
     struct Case {
         const char* running_as;
         std::vector<std::string> arguments;
