@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 using test::read_text;
 
-inline void write_file(const fs::path& path, std::string_view bytes, bool executable = false) {
+inline void write_file(const fs::path& path, std::string_view bytes, updates::FileMode mode = updates::FileMode::Data) {
     test::write_text(path, bytes);
-    if (executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    if (mode == updates::FileMode::Executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
 inline Artifact artifact_of(std::string_view bytes) { return {updates::sha256_hex(bytes), bytes.size()}; }
