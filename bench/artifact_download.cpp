@@ -51,21 +51,26 @@ long status_kib(const char* key) {
 qlm::bench::Timings g_ours, g_curl;
 long g_peak_above_baseline_kib = -1;
 
+// The progress goes nowhere: only the download is timed.
+class IgnoredReport final : public qlm::updates::UpdateReport {
+public:
+    void progress(std::string_view, float) override {}
+    void notice(const qlm::Message&) override {}
+};
+
 void BM_FetchArtifact(benchmark::State& state) {
     auto& f = fixture();
     auto client = qlm::net::make_service_client(f.server.ca_pem());
-    auto [sender, receiver] = qlm::make_channel<qlm::WorkerEvent>();
+    IgnoredReport report;
     for (auto _ : state) {
         std::filesystem::remove(f.out.path() / (f.artifact.sha256 + ".exe"));
         long baseline = status_kib("VmRSS:");
         { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the peak to the current size
         auto result = qlm::bench::time_run(state, g_ours, [&] {
             return qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),
-                                                qlm::test::TEST_TICKET, sender, "Downloading game");
+                                                qlm::test::TEST_TICKET, report, "Downloading game");
         });
         long peak = status_kib("VmHWM:");
-        while (receiver.try_receive()) {
-        }
         if (!result) state.SkipWithError(result.error().c_str());
         g_peak_above_baseline_kib = std::max(g_peak_above_baseline_kib, peak - baseline);
     }

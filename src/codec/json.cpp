@@ -2,6 +2,8 @@
 // DOM would let the last repeated key win and turn an overflowing integer into a double.
 #include "codec/json.h"
 
+#include "codec/hex.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -95,7 +97,6 @@ private:
 };
 
 void append_escaped(std::string& out, std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
     out.push_back('"');
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
@@ -111,8 +112,8 @@ void append_escaped(std::string& out, std::string_view text) {
         }
         if (u < 0x20) {
             out += "\\u00";
-            out.push_back(digits[u >> 4]);
-            out.push_back(digits[u & 15]);
+            out.push_back(HEX_DIGITS[u >> 4]);
+            out.push_back(HEX_DIGITS[u & 15]);
         } else {
             out.push_back(c);
         }

@@ -43,16 +43,4 @@ Sha256Digest sha256(std::span<const std::byte> bytes) {
 
 Sha256Digest sha256(std::string_view text) { return sha256(std::as_bytes(std::span(text.data(), text.size()))); }
 
-std::string to_hex(const Sha256Digest& digest) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (std::byte b : digest) {
-        auto v = std::to_integer<unsigned>(b);
-        text.push_back(digits[v >> 4]);
-        text.push_back(digits[v & 15]);
-    }
-    return text;
-}
-
 }  // namespace qlm::crypto

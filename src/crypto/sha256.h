@@ -1,5 +1,4 @@
-// SHA-256 over OpenSSL's libcrypto: one-shot, incremental, and the lower-case hex text
-// that names files in the install folder.
+// SHA-256 over OpenSSL's libcrypto: one-shot and incremental.
 #pragma once
 
 #include <array>
@@ -36,8 +35,5 @@ private:
 // Digest of one byte sequence.
 Sha256Digest sha256(std::span<const std::byte> bytes);
 Sha256Digest sha256(std::string_view text);
-
-// 64 lower-case hex digits, first byte first.
-std::string to_hex(const Sha256Digest& digest);
 
 }  // namespace qlm::crypto

@@ -25,6 +25,24 @@ shell::WindowConfig launcher_window_config(WindowSize size) {
     return config;
 }
 
+ServiceProfile product_service_profile() {
+    return {.game_server_url = std::string(build::GAME_SERVER_URL),
+            .account_url = std::string(build::ACCOUNT_URL),
+            .ca_pem = std::string(build::service_ca_certificate()),
+            .kind = ServiceKind::product};
+}
+
+ServiceProfile local_sign_in_test_profile() {
+    return {.game_server_url = std::string(LOCAL_SIGN_IN_TEST_BASE),
+            .account_url = std::string(LOCAL_SIGN_IN_TEST_BASE),
+            .ca_pem = {},
+            .kind = ServiceKind::local_sign_in_test};
+}
+
+ServiceProfile make_service_profile() {
+    return build::LOCAL_SIGN_IN_TEST ? local_sign_in_test_profile() : product_service_profile();
+}
+
 int run_entry(std::span<const std::string> arguments, const EntryServices& services) {
     std::string first = arguments.empty() ? std::string() : arguments.front();
     // Only a launcher the player started by hand hands over; a relaunch or a tool never does.
@@ -35,7 +53,7 @@ int run_entry(std::span<const std::string> arguments, const EntryServices& servi
 namespace {
 
 int run_in_window(const shell::WindowConfig& config, std::string argument) {
-    LauncherRoutine routine(std::move(argument), build::LOCAL_SIGN_IN_TEST);
+    LauncherRoutine routine(std::move(argument), make_service_profile());
     auto ran = shell::run_window(config, [&routine] { return routine.frame(); });
     if (!ran) {
         std::fprintf(stderr, "quellmoor-launcher: cannot open the window: %s\n", ran.error().c_str());

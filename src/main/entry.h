@@ -2,12 +2,14 @@
 // launcher routine run in the window until it closes.
 #pragma once
 
+#include "common/service_profile.h"
 #include "main/window_size.h"
 #include "shell/window.h"
 
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace qlm::main {
 
@@ -18,6 +20,19 @@ struct EntryServices {
     // Opens the window and runs the launcher routine for `argument`; the exit status.
     std::function<int(const shell::WindowConfig& config, std::string argument)> run;
 };
+
+// Base of both the account pages and the sign-in service in the local sign-in test.
+inline constexpr std::string_view LOCAL_SIGN_IN_TEST_BASE = "http://127.0.0.1:8080";
+
+// The build's own services: its game server and account backend over HTTPS, trusting the
+// embedded service CA only.
+ServiceProfile product_service_profile();
+
+// The local sign-in test: plain HTTP sign-in against LOCAL_SIGN_IN_TEST_BASE.
+ServiceProfile local_sign_in_test_profile();
+
+// The profile this build runs with (the local sign-in test is a build setting).
+ServiceProfile make_service_profile();
 
 // The launcher window's configuration for `size`.
 shell::WindowConfig launcher_window_config(WindowSize size);

@@ -1,11 +1,11 @@
 #include "main/launcher_routine.h"
 
+#include "main/job_runner.h"
 #include "main/launch_mode.h"
 #include "main/launcher_step.h"
 #include "platform/standard_input.h"
 #include "screen/screen.h"
 #include "shell/text.h"
-#include "updates/job_runner.h"
 #include "updates/launch.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ void report(std::string_view what, std::string_view why) {
                  static_cast<int>(why.size()), why.data());
 }
 
-JobOutcome run_real_job(WorkerJob job, const EventSender& events) { return updates::run_job(std::move(job), events); }
+bool is_local_sign_in_test(const ServiceProfile& profile) { return profile.kind == ServiceKind::local_sign_in_test; }
 
 }  // namespace
 
@@ -41,10 +41,13 @@ bool draws_frame(bool window_visible, CaptureDecision::Kind capture) {
     return window_visible || capture == CaptureDecision::Kind::save;
 }
 
-LauncherRoutine::LauncherRoutine(std::string argument, bool local_sign_in_test, JobRunner run_job)
-    : argument_(std::move(argument)), local_sign_in_test_(local_sign_in_test),
-      run_job_(run_job ? std::move(run_job) : JobRunner(run_real_job)),
-      state_(initial_launcher_state(argument_, local_sign_in_test)) {}
+LauncherRoutine::LauncherRoutine(std::string argument, ServiceProfile profile, JobRunner run_job)
+    : argument_(std::move(argument)), profile_(std::move(profile)),
+      run_job_(run_job ? std::move(run_job)
+                       : JobRunner([services = profile_](WorkerJob job, const EventSender& events) {
+                             return main::run_job(std::move(job), services, events);
+                         })),
+      state_(initial_launcher_state(argument_, is_local_sign_in_test(profile_))) {}
 
 shell::FrameAction LauncherRoutine::frame() {
     // The window's close button (or the desktop session ending) closes the launcher on any
@@ -92,9 +95,9 @@ void LauncherRoutine::start_up() {
     }
     resources_ = std::move(*resources);
 
-    hub_ = hub::start_hub(local_sign_in_test_);
+    hub_ = hub::start_hub(is_local_sign_in_test(profile_));
     if (argument_ == "--preview-news") hub_->notes_open = true;
-    state_ = initial_launcher_state(argument_, local_sign_in_test_);
+    state_ = initial_launcher_state(argument_, is_local_sign_in_test(profile_));
     stage_ = Stage::launcher;
 
     if (argument_ == "--resume") {

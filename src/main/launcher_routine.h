@@ -3,6 +3,7 @@
 // The decisions are made by step_launcher (launcher_step.h); this carries them out.
 #pragma once
 
+#include "common/service_profile.h"
 #include "hub/hub.h"
 #include "main/launcher_state.h"
 #include "main/launcher_step.h"
@@ -23,8 +24,8 @@ bool draws_frame(bool window_visible, CaptureDecision::Kind capture);
 
 class LauncherRoutine {
 public:
-    // `run_job` runs the workers' jobs; empty means the real job runner.
-    explicit LauncherRoutine(std::string argument, bool local_sign_in_test, JobRunner run_job = {});
+    // `run_job` runs the workers' jobs; empty means the real job runner on `profile`.
+    LauncherRoutine(std::string argument, ServiceProfile profile, JobRunner run_job = {});
 
     // One shell frame; Close once the launcher has closed.
     shell::FrameAction frame();
@@ -45,7 +46,7 @@ private:
 
     Stage stage_ = Stage::first_frame;
     std::string argument_;
-    bool local_sign_in_test_;
+    ServiceProfile profile_;
     JobRunner run_job_;
     std::optional<studio::IntroPlayer> intro_;
     LauncherState state_;

@@ -5,7 +5,7 @@
 #include "common/channel.h"
 #include "common/game_ticket.h"
 #include "common/message.h"
-#include "common/worker_types.h"
+#include "main/worker_types.h"
 
 #include <optional>
 #include <string>

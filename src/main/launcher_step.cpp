@@ -36,7 +36,8 @@ void start_sign_in(LauncherState& state, StepEffects& effects, bool register_acc
     auto [cancel_sender, cancel_receiver] = make_channel<CancelRequest>();
     state.cancel = std::move(cancel_sender);
     set_status(state, STATUS_FINISH_IN_BROWSER);
-    effects.start_job = SignIn{std::move(cancel_receiver), register_account, state.local_sign_in_test};
+    effects.start_job = SignIn{.cancel = std::move(cancel_receiver),
+                               .page = register_account ? AccountPage::create_account : AccountPage::log_in};
 }
 
 void step_sign_in(LauncherState& state, const StepInput& input, const ScreenLayout& layout, StepEffects& effects) {
@@ -52,7 +53,7 @@ void step_local_session(LauncherState& state, const StepInput& input, const Scre
     std::string ticket = std::move(state.session->ticket);
     state.session.reset();
     set_status(state, STATUS_LOGGING_OUT);
-    effects.start_job = LogOut{std::move(ticket), state.local_sign_in_test};
+    effects.start_job = LogOut{.ticket = std::move(ticket)};
 }
 
 bool session_expired(const ReadyGame& ready, MonotonicClock::time_point now) {
@@ -65,7 +66,7 @@ void step_ready(LauncherState& state, const StepInput& input, const ScreenLayout
     if (clicked_in(input, layout.corner, CORNER_LOG_OUT_BUTTON)) {
         state.message.clear();
         set_status(state, STATUS_LOGGING_OUT);
-        effects.start_job = LogOut{state.ready->ticket.ticket, state.local_sign_in_test};
+        effects.start_job = LogOut{.ticket = state.ready->ticket.ticket};
         state.ready.reset();
         return;
     }

@@ -3,7 +3,7 @@
 // close) out. Nothing here waits, draws or touches the system.
 #pragma once
 
-#include "common/worker_types.h"
+#include "main/worker_types.h"
 #include "main/launcher_state.h"
 #include "platform/clock.h"
 

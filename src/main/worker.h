@@ -3,14 +3,14 @@
 #pragma once
 
 #include "common/message.h"
-#include "common/worker_types.h"
+#include "main/worker_types.h"
 
 #include <functional>
 #include <string_view>
 
 namespace qlm::main {
 
-// Runs one job to its outcome, sending intermediate events itself (updates::run_job).
+// Runs one job to its outcome, sending intermediate events itself (main::run_job).
 using JobRunner = std::function<JobOutcome(WorkerJob, const EventSender&)>;
 
 // Starts `body` on a new thread that nobody joins; may throw std::system_error.

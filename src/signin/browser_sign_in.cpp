@@ -4,8 +4,8 @@
 // connects) can hold the attempt for longer than that per connection.
 #include "signin/browser_sign_in.h"
 
-#include "build_settings.h"
 #include "codec/base64url.h"
+#include "codec/hex.h"
 #include "crypto/sha256.h"
 #include "platform/browser.h"
 #include "platform/clock.h"
@@ -29,15 +29,7 @@ std::unexpected<Message> fail(std::string_view text) { return std::unexpected(Me
 std::optional<std::string> random_hex() {
     std::array<std::byte, 32> bytes{};
     if (!platform::random_bytes(bytes)) return std::nullopt;
-    constexpr std::string_view DIGITS = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (auto b : bytes) {
-        auto v = std::to_integer<unsigned>(b);
-        text += DIGITS[v >> 4];
-        text += DIGITS[v & 15];
-    }
-    return text;
+    return codec::hex_encode(bytes);
 }
 
 bool head_ended(std::string_view received) {
@@ -81,10 +73,10 @@ std::string code_challenge(std::string_view verifier) {
     return codec::base64url_encode(digest);
 }
 
-std::string sign_in_page_address(std::string_view base, bool register_account, std::uint16_t port,
+std::string sign_in_page_address(std::string_view base, AccountPage page, std::uint16_t port,
                                  std::string_view state, std::string_view challenge) {
     std::string address(base);
-    address += register_account ? "/register" : "/login";
+    address += page == AccountPage::create_account ? "/register" : "/login";
     address += "?port=";
     address += std::to_string(port);
     address += "&state=";
@@ -94,9 +86,9 @@ std::string sign_in_page_address(std::string_view base, bool register_account, s
     return address;
 }
 
-std::expected<GameTicket, Message> browser_sign_in(net::Client& client, bool register_account,
-                                                   bool local_sign_in_test, Receiver<CancelRequest>& cancel,
-                                                   const SignInOptions& options) {
+std::expected<GameTicket, Message> browser_sign_in(net::Client& client, const ServiceProfile& services,
+                                                   AccountPage page, Receiver<CancelRequest>& cancel,
+                                                   std::chrono::milliseconds time_limit) {
     auto listener = platform::LoopbackListener::bind(0);
     if (!listener) return fail(CANNOT_OPEN_SIGN_IN_PORT);
     if (listener->set_non_blocking()) return fail(CANNOT_REACH_SIGN_IN_SERVICE);
@@ -108,19 +100,15 @@ std::expected<GameTicket, Message> browser_sign_in(net::Client& client, bool reg
     auto state = random_hex();
     if (!state) return fail(UNABLE_TO_START_SIGN_IN);
 
-    const std::string account_base = options.account_url.value_or(
-        std::string(local_sign_in_test ? LOCAL_SIGN_IN_TEST_BASE : build::ACCOUNT_URL));
-    const std::string service_base = options.game_server_url.value_or(service_base_url(local_sign_in_test));
-
     auto browser = platform::open_in_browser(
-        sign_in_page_address(account_base, register_account, *port, *state, code_challenge(*verifier)));
+        sign_in_page_address(services.account_url, page, *port, *state, code_challenge(*verifier)));
     if (!browser) return fail(COULD_NOT_OPEN_BROWSER);
 
     const auto started = Clock::now();
     std::optional<platform::Connection> callback;
     std::string code;
     for (;;) {
-        if (Clock::now() - started >= options.time_limit) return fail(SIGN_IN_TIMED_OUT);
+        if (Clock::now() - started >= time_limit) return fail(SIGN_IN_TIMED_OUT);
         if (cancel.try_receive()) return fail(SIGN_IN_CANCELLED);
         if (browser->poll() == platform::BrowserStatus::Failed) return fail(COULD_NOT_OPEN_BROWSER);
         auto accepted = listener->accept_pending();
@@ -141,7 +129,7 @@ std::expected<GameTicket, Message> browser_sign_in(net::Client& client, bool reg
     }
     listener->close();
 
-    auto ticket = exchange_code(client, service_base, code, *verifier, *port);
+    auto ticket = exchange_code(client, services.game_server_url, code, *verifier, *port);
     callback->write_all(ticket ? signed_in_answer() : sign_in_failed_answer());
     callback->close();
     return ticket;

@@ -6,7 +6,7 @@
 #include "common/channel.h"
 #include "common/game_ticket.h"
 #include "common/message.h"
-#include "common/worker_types.h"
+#include "common/service_profile.h"
 #include "net/http_client.h"
 
 #include <array>
@@ -30,24 +30,23 @@ inline constexpr std::chrono::seconds SIGN_IN_TIME_LIMIT{300};
 inline constexpr std::chrono::milliseconds IDLE_POLL{50};
 inline constexpr std::chrono::seconds CONNECTION_TIME_LIMIT{2};
 
-// Where the attempt goes and how long it may wait. Unset bases follow the build settings,
-// or the local test base when `local_sign_in_test` is set; tests point them elsewhere.
-struct SignInOptions {
-    std::optional<std::string> account_url;      // base of the "login" and "register" pages
-    std::optional<std::string> game_server_url;  // base of the sign-in service
-    std::chrono::milliseconds time_limit = SIGN_IN_TIME_LIMIT;
-};
+// The page the browser opens: "login" or "register".
+enum class AccountPage { log_in, create_account };
 
-// Runs one attempt: a GameTicket, or one of the texts above or of service_calls.h.
-std::expected<GameTicket, Message> browser_sign_in(net::Client& client, bool register_account,
-                                                   bool local_sign_in_test, Receiver<CancelRequest>& cancel,
-                                                   const SignInOptions& options = {});
+// An empty message on the cancel queue means: stop waiting for the browser.
+struct CancelRequest {};
+
+// Runs one attempt against the profile's account pages and sign-in service: a GameTicket,
+// or one of the texts above or of service_calls.h. Tests shorten `time_limit`.
+std::expected<GameTicket, Message> browser_sign_in(net::Client& client, const ServiceProfile& services,
+                                                   AccountPage page, Receiver<CancelRequest>& cancel,
+                                                   std::chrono::milliseconds time_limit = SIGN_IN_TIME_LIMIT);
 
 // base64url-no-padding of SHA-256 of the verifier's ASCII text: 43 characters.
 std::string code_challenge(std::string_view verifier);
 
 // base + "/" + page + "?port=" + port + "&state=" + state + "&code_challenge=" + challenge.
-std::string sign_in_page_address(std::string_view base, bool register_account, std::uint16_t port,
+std::string sign_in_page_address(std::string_view base, AccountPage page, std::uint16_t port,
                                  std::string_view state, std::string_view challenge);
 
 }  // namespace qlm::signin

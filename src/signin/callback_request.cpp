@@ -2,6 +2,8 @@
 // line as the lines complete, so a bad first line is refused without waiting for more.
 #include "signin/callback_request.h"
 
+#include "codec/hex.h"
+
 #include <optional>
 #include <string>
 
@@ -19,12 +21,10 @@ constexpr std::string_view PAGE_HEAD =
     "<body style='background:#081b2a;color:#fff4da;text-align:center;font:18px system-ui;padding:20vh 5vw'>"
     "<h1 style='font-family:Georgia;color:#ffda86'>Quellmoor</h1><p>";
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool is_hex_code(std::string_view code) {
     if (code.size() != CODE_LENGTH) return false;
     for (char c : code) {
-        if (!is_hex_digit(c)) return false;
+        if (!codec::is_hex_digit(c)) return false;
     }
     return true;
 }

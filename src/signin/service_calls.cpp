@@ -2,16 +2,11 @@
 // the exchange answer is read with a bound of our own so a runaway body cannot fill memory.
 #include "signin/service_calls.h"
 
-#include "build_settings.h"
 #include "codec/json.h"
 
 #include <string>
 
 namespace qlm::signin {
-
-std::string service_base_url(bool local_sign_in_test) {
-    return std::string(local_sign_in_test ? LOCAL_SIGN_IN_TEST_BASE : build::GAME_SERVER_URL);
-}
 
 std::string exchange_request_body(std::string_view code, std::uint16_t port, std::string_view verifier) {
     std::string body = "{\"code\":";

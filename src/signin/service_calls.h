@@ -21,18 +21,12 @@ inline constexpr std::string_view TOO_MANY_ATTEMPTS = "Too many attempts. Wait a
 inline constexpr std::string_view SIGN_IN_SERVICE_UNAVAILABLE = "Sign-in service unavailable.";
 inline constexpr std::string_view LOG_OUT_IN_BROWSER_TOO = "Log out in your browser too.";
 
-// Base of both the account pages and the sign-in service in the local sign-in test.
-inline constexpr std::string_view LOCAL_SIGN_IN_TEST_BASE = "http://127.0.0.1:8080";
-
 inline constexpr std::chrono::seconds EXCHANGE_TIME_LIMIT{12};
 inline constexpr std::chrono::seconds REVOKE_TIME_LIMIT{8};
 
 // Largest exchange answer we read; the service sends a small object, anything larger is
 // treated as a bad answer.
 inline constexpr std::size_t MAX_EXCHANGE_ANSWER_BYTES = 16 * 1024;
-
-// The game server base for sign-in calls: the build setting, or the local test base.
-std::string service_base_url(bool local_sign_in_test);
 
 // {"code":...,"port":<number>,"verifier":...} with no white space.
 std::string exchange_request_body(std::string_view code, std::uint16_t port, std::string_view verifier);

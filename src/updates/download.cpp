@@ -3,6 +3,7 @@
 // the digest have matched.
 #include "updates/download.h"
 
+#include "codec/hex.h"
 #include "crypto/sha256.h"
 #include "updates/install.h"
 #include "updates/release.h"
@@ -22,7 +23,7 @@ constexpr std::uint64_t kProgressStep = 65536;
 std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& artifact,
                                                              const std::filesystem::path& folder,
                                                              net::Client& client, std::string_view base_url,
-                                                             std::string_view ticket, const EventSender& events,
+                                                             std::string_view ticket, UpdateReport& report,
                                                              std::string_view stage, DownloadOptions options) {
     std::filesystem::path target = folder / (artifact.sha256 + ".exe");
     if (artifact_file_matches(artifact, target)) return target;
@@ -48,11 +49,11 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
         if (!file->write(chunk)) return std::unexpected(Message(CHECK_PERMISSIONS));
         received += *n;
         if (received == artifact.size || received - at_last_event >= kProgressStep) {
-            events.send(Progress{std::string(stage), static_cast<float>(received) / static_cast<float>(artifact.size)});
+            report.progress(stage, static_cast<float>(received) / static_cast<float>(artifact.size));
             at_last_event = received;
         }
     }
-    if (received != artifact.size || crypto::to_hex(hasher.finish()) != artifact.sha256)
+    if (received != artifact.size || codec::hex_encode(hasher.finish()) != artifact.sha256)
         return std::unexpected(Message(RELEASE_VERIFICATION_FAILED));
     if (!file->commit()) return std::unexpected(Message(CHECK_PERMISSIONS));
     return target;

@@ -3,8 +3,8 @@
 
 #include "common/artifact.h"
 #include "common/message.h"
-#include "common/worker_types.h"
 #include "net/http_client.h"
+#include "updates/update_report.h"
 
 #include <cstddef>
 #include <expected>
@@ -20,11 +20,11 @@ struct DownloadOptions {
 
 // `folder`/<sha256>.exe when it already matches; otherwise GET <base_url>/releases/<sha256>.bin
 // with the ticket as bearer, streamed into a temporary file while hashing, and renamed to
-// that name only after size and digest match. Progress events carry `stage`.
+// that name only after size and digest match. Progress is reported under `stage`.
 std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& artifact,
                                                              const std::filesystem::path& folder,
                                                              net::Client& client, std::string_view base_url,
-                                                             std::string_view ticket, const EventSender& events,
+                                                             std::string_view ticket, UpdateReport& report,
                                                              std::string_view stage, DownloadOptions options = {});
 
 }  // namespace qlm::updates

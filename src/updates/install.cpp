@@ -1,5 +1,6 @@
 #include "updates/install.h"
 
+#include "codec/hex.h"
 #include "crypto/sha256.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -32,13 +33,7 @@ std::string random_hex8() {
                    (counter.fetch_add(1) * 0x9E3779B9u);
         for (int i = 0; i < 4; ++i) bytes[i] = std::byte(mix >> (8 * i));
     }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::byte b : bytes) {
-        text.push_back(digits[std::to_integer<unsigned>(b) >> 4]);
-        text.push_back(digits[std::to_integer<unsigned>(b) & 15]);
-    }
-    return text;
+    return codec::hex_encode(bytes);
 }
 
 }  // namespace
@@ -76,9 +71,9 @@ std::optional<Release> find_installed_release(const std::filesystem::path& folde
     return best;
 }
 
-std::string sha256_hex(std::span<const std::byte> bytes) { return crypto::to_hex(crypto::sha256(bytes)); }
+std::string sha256_hex(std::span<const std::byte> bytes) { return codec::hex_encode(crypto::sha256(bytes)); }
 
-std::string sha256_hex(std::string_view bytes) { return crypto::to_hex(crypto::sha256(bytes)); }
+std::string sha256_hex(std::string_view bytes) { return codec::hex_encode(crypto::sha256(bytes)); }
 
 bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path& path) {
     auto info = platform::lstat_file(path);
@@ -103,7 +98,7 @@ bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path
         hasher.update(std::span(chunk.data(), *n));
     }
     if (total != artifact.size) return false;
-    return crypto::to_hex(hasher.finish()) == artifact.sha256;
+    return codec::hex_encode(hasher.finish()) == artifact.sha256;
 }
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& target) {

@@ -4,7 +4,7 @@
 
 #include "common/game_ticket.h"
 #include "common/message.h"
-#include "common/worker_types.h"
+#include "updates/ready_game.h"
 
 #include <expected>
 #include <filesystem>

@@ -5,6 +5,7 @@
 
 #include "build_settings.h"
 #include "common/artifact.h"
+#include "codec/hex.h"
 #include "common/message.h"
 #include "crypto/ed25519.h"
 #include "net/http_client.h"
@@ -37,17 +38,10 @@ inline constexpr std::size_t MAX_MANIFEST_BYTES = 8192;
 inline constexpr std::uint64_t MAX_ARTIFACT_SIZE = 134217728;
 
 namespace detail {
-constexpr std::byte hex_nibble(char c) {
-    if (c >= '0' && c <= '9') return std::byte(c - '0');
-    if (c >= 'a' && c <= 'f') return std::byte(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return std::byte(c - 'A' + 10);
-    throw "release signing key is not hex";  // a build-time error in a constant expression
-}
 constexpr crypto::Ed25519PublicKey key_from_hex(std::string_view hex) {
-    if (hex.size() != 64) throw "release signing key is not 64 hex digits";
     crypto::Ed25519PublicKey key{};
-    for (std::size_t i = 0; i < key.size(); ++i)
-        key[i] = (hex_nibble(hex[2 * i]) << 4) | hex_nibble(hex[2 * i + 1]);
+    // A build-time error in a constant expression.
+    if (!codec::hex_decode(hex, key)) throw "release signing key is not 64 hex digits";
     return key;
 }
 }  // namespace detail

@@ -1,6 +1,7 @@
 #include "updates/self_update.h"
 
 #include "build_settings.h"
+#include "codec/hex.h"
 #include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/random.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace qlm::updates {
 
@@ -75,10 +75,8 @@ bool is_recognised_launcher(std::string_view digest, const fs::path& install_fol
 fs::path temporary_launcher_path(const fs::path& folder) {
     std::array<std::byte, 4> random{};
     (void)platform::random_bytes(random);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x", unsigned(random[0]), unsigned(random[1]),
-                  unsigned(random[2]), unsigned(random[3]));
-    return folder / (".quellmoor-launcher-" + std::to_string(platform::process_id()) + "-" + suffix + ".tmp");
+    return folder / (".quellmoor-launcher-" + std::to_string(platform::process_id()) + "-" + codec::hex_encode(random) +
+                     ".tmp");
 }
 
 // Whether `path` exists: true, false, or nothing when the system cannot tell.

@@ -1,4 +1,5 @@
 #include "build_settings.h"
+#include "codec/hex.h"
 #include "crypto/ed25519.h"
 #include "crypto/pem.h"
 #include "crypto/sha256.h"
@@ -36,12 +37,12 @@ TEST(Sha256, KnownDigests) {
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(to_hex(sha256(c.input)), c.digest) << c.input.size();
+        EXPECT_EQ(codec::hex_encode(sha256(c.input)), c.digest) << c.input.size();
         // The same digest fed in uneven pieces.
         Sha256 hasher;
         for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step * 3 + 1)
             hasher.update(std::string_view(c.input).substr(at, step));
-        EXPECT_EQ(to_hex(hasher.finish()), c.digest);
+        EXPECT_EQ(codec::hex_encode(hasher.finish()), c.digest);
     }
 }
 
@@ -50,7 +51,7 @@ TEST(Sha256, FinishStartsOver) {
     hasher.update("abc");
     (void)hasher.finish();
     hasher.update("abc");
-    EXPECT_EQ(to_hex(hasher.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(codec::hex_encode(hasher.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 // RFC 8032 section 7.1, tests 1 and 2.

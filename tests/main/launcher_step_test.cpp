@@ -134,7 +134,7 @@ TEST(LauncherStep, SignInScreenChoosesTheFirstMatchingAction) {
             continue;
         }
         ASSERT_TRUE(job) << c.name;
-        EXPECT_EQ(job->register_account, c.register_account == 1) << c.name;
+        EXPECT_EQ(job->page == AccountPage::create_account, c.register_account == 1) << c.name;
         EXPECT_EQ(h.state.message, "") << c.name;
         EXPECT_EQ(h.state.status_text, "Finish in browser (Esc to cancel)") << c.name;
         EXPECT_TRUE(h.state.cancel) << c.name;
@@ -152,7 +152,7 @@ TEST(LauncherStep, TabTogglesFocusBothWays) {
     EXPECT_EQ(h.state.focus, 0);
 }
 
-TEST(LauncherStep, SignInJobCarriesTheCancelQueueAndTheTestFlag) {
+TEST(LauncherStep, SignInJobCarriesTheCancelQueueAndThePage) {
     Harness h;
     h.state.local_sign_in_test = true;
     StepInput in = h.input();
@@ -160,7 +160,7 @@ TEST(LauncherStep, SignInJobCarriesTheCancelQueueAndTheTestFlag) {
     StepEffects effects = step_launcher(h.state, in);
     ASSERT_TRUE(effects.start_job);
     auto& job = std::get<SignIn>(*effects.start_job);
-    EXPECT_TRUE(job.local_sign_in_test);
+    EXPECT_EQ(job.page, AccountPage::log_in);
     EXPECT_FALSE(job.cancel.try_receive());
     ASSERT_TRUE(h.state.cancel->send(CancelRequest{}));
     EXPECT_TRUE(job.cancel.try_receive());
@@ -368,7 +368,6 @@ TEST(LauncherStep, LocalSessionLogsOutByEnterOrButtonAndKeepsTheMessage) {
         ASSERT_TRUE(effects.start_job) << by_click;
         auto& job = std::get<LogOut>(*effects.start_job);
         EXPECT_EQ(job.ticket, kTicket.ticket);
-        EXPECT_TRUE(job.local_sign_in_test);
         EXPECT_FALSE(h.state.session);
         EXPECT_EQ(h.state.message, "kept");
         EXPECT_EQ(h.state.status_text, "Logging out");

@@ -46,10 +46,12 @@ std::string callback(const Attempt& a, const std::string& code = CODE, std::stri
     return "GET /callback?code=" + code + "&state=" + a.state + " HTTP/1.1\r\n" + host + "User-Agent: t\r\n\r\n";
 }
 
-SignInOptions options_for(const ScriptedService& service, std::chrono::milliseconds limit = 60s) {
-    SignInOptions options;
-    options.account_url = "http://127.0.0.1:9/account";
-    options.game_server_url = service.base(false);
+AttemptSetup options_for(const ScriptedService& service, std::chrono::milliseconds limit = 60s) {
+    AttemptSetup options;
+    options.services = {.game_server_url = service.base(false),
+                        .account_url = "http://127.0.0.1:9/account",
+                        .ca_pem = {},
+                        .kind = ServiceKind::local_sign_in_test};
     options.time_limit = limit;
     return options;
 }
@@ -105,12 +107,12 @@ TEST_F(BrowserSignIn, RefusesWhatIsNotThisAttemptsCallbackAndKeepsWaiting) {
 }
 
 TEST_F(BrowserSignIn, PageAddressCarriesPortStateAndChallengeOnly) {
-    SignInOptions options = options_for(service, 300ms);
-    options.account_url = "https://accounts.example/account";
-    SignInRun run(net::make_test_client(), options, /*register_account=*/true);
+    AttemptSetup options = options_for(service, 300ms);
+    options.services.account_url = "https://accounts.example/account";
+    SignInRun run(net::make_test_client(), options, AccountPage::create_account);
     auto url = browser.wait_for_url();
     auto a = attempt_of(url);
-    EXPECT_EQ(url, sign_in_page_address("https://accounts.example/account", true, a.port, a.state, a.challenge));
+    EXPECT_EQ(url, sign_in_page_address("https://accounts.example/account", AccountPage::create_account, a.port, a.state, a.challenge));
     EXPECT_TRUE(url.starts_with("https://accounts.example/account/register?port="));
     EXPECT_EQ(a.state.size(), 64u);
     EXPECT_EQ(a.state.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -118,23 +120,6 @@ TEST_F(BrowserSignIn, PageAddressCarriesPortStateAndChallengeOnly) {
     auto result = run.result();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->error(), SIGN_IN_TIMED_OUT);
-}
-
-TEST_F(BrowserSignIn, UnsetBasesFollowTheBuildOrTheLocalTest) {
-    struct Case { bool local; std::string prefix; };
-    const Case cases[] = {
-        {true, "http://127.0.0.1:8080/login?port="},
-        {false, std::string(build::ACCOUNT_URL) + "/login?port="},
-    };
-    for (const auto& c : cases) {
-        SignInOptions options;
-        options.time_limit = 300ms;
-        SignInRun run(net::make_test_client(), options, false, c.local);
-        auto url = browser.wait_for_url();
-        EXPECT_TRUE(url.starts_with(c.prefix)) << url;
-        ASSERT_TRUE(run.result());
-        browser.forget_url();
-    }
 }
 
 TEST_F(BrowserSignIn, SilentAndTricklingClientsDoNotHoldTheAttempt) {
@@ -206,8 +191,8 @@ TEST_F(BrowserSignIn, FailedExchangeStillAnswersTheBrowser) {
 }
 
 TEST_F(BrowserSignIn, ExchangeWithoutServiceFails) {
-    SignInOptions options = options_for(service);
-    options.game_server_url = "http://127.0.0.1:1";
+    AttemptSetup options = options_for(service);
+    options.services.game_server_url = "http://127.0.0.1:1";
     SignInRun run(net::make_test_client(), options);
     auto a = attempt_of(browser.wait_for_url());
     EXPECT_EQ(exchange_raw(a.port, callback(a)), sign_in_failed_answer());
@@ -232,7 +217,7 @@ TEST(BrowserSignInOpening, OpenerThatCannotStartEndsTheAttempt) {
     setenv("PATH", "/nonexistent", 1);
     auto client = net::make_test_client();
     auto [sender, receiver] = make_channel<CancelRequest>();
-    auto result = browser_sign_in(client, false, true, receiver, options_for(service, 5s));
+    auto result = browser_sign_in(client, options_for(service, 5s).services, AccountPage::log_in, receiver, 5s);
     setenv("PATH", path.c_str(), 1);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), COULD_NOT_OPEN_BROWSER);

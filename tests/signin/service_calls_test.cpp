@@ -190,10 +190,5 @@ TEST(ServiceCallLimits, ASilentServiceEndsEachCallAtItsOwnLimit) {
     EXPECT_EQ(service.seen().size(), 2u) << "both calls were sent";
 }
 
-TEST(ServiceBase, LocalTestGoesToPlainLoopback) {
-    EXPECT_EQ(service_base_url(true), "http://127.0.0.1:8080");
-    EXPECT_EQ(service_base_url(false), build::GAME_SERVER_URL);
-}
-
 }  // namespace
 }  // namespace qlm::signin

@@ -102,16 +102,22 @@ inline std::string query_value(const std::string& url, const std::string& key) {
     return url.substr(at, url.find('&', at) - at);
 }
 
+// Where a test's attempt goes and how long it may wait.
+struct AttemptSetup {
+    ServiceProfile services;
+    std::chrono::milliseconds time_limit = SIGN_IN_TIME_LIMIT;
+};
+
 // One browser_sign_in on a thread of its own.
 class SignInRun {
 public:
-    SignInRun(net::Client client, SignInOptions options, bool register_account = false, bool local = true)
+    SignInRun(net::Client client, AttemptSetup setup, AccountPage page = AccountPage::log_in)
         : client_(std::move(client)) {
         auto [sender, receiver] = make_channel<CancelRequest>();
         cancel_.emplace(std::move(sender));
         receiver_.emplace(std::move(receiver));
-        thread_ = std::thread([this, options, register_account, local] {
-            auto result = browser_sign_in(client_, register_account, local, *receiver_, options);
+        thread_ = std::thread([this, setup, page] {
+            auto result = browser_sign_in(client_, setup.services, page, *receiver_, setup.time_limit);
             promise_.set_value(std::move(result));
         });
         future_ = promise_.get_future();

@@ -14,6 +14,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+struct Progress {
+    std::string text;
+    float progress = 0;
+};
+
+// Keeps the progress a download reports; a download has no notices to give.
+class ProgressLog final : public UpdateReport {
+public:
+    void progress(std::string_view stage, float fraction) override { events.push_back({std::string(stage), fraction}); }
+    void notice(const Message& message) override { ADD_FAILURE() << "only progress events: " << message; }
+
+    std::vector<Progress> events;
+};
+
 std::string pattern_bytes(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     std::uint32_t x = seed * 2654435761u + 1;
@@ -48,15 +62,11 @@ protected:
     Run fetch(const Artifact& a, std::size_t read_size = net::MAX_READ_SIZE, std::chrono::milliseconds limit = 120s,
               std::string ticket = std::string(test::TEST_TICKET)) {
         auto client = net::make_service_client(server_->ca_pem(), limit);
-        auto [sender, receiver] = make_channel<WorkerEvent>();
-        Run run{fetch_artifact(a, folder_, *client, server_->base_url(), ticket, sender, "Downloading game",
+        ProgressLog log;
+        Run run{fetch_artifact(a, folder_, *client, server_->base_url(), ticket, log, "Downloading game",
                                DownloadOptions{read_size}),
                 {}};
-        while (auto event = receiver.try_receive()) {
-            auto* progress = std::get_if<Progress>(&*event);
-            EXPECT_TRUE(progress) << "only progress events";
-            if (progress) run.events.push_back(*progress);
-        }
+        run.events = std::move(log.events);
         return run;
     }
 
@@ -205,12 +215,12 @@ TEST_F(FetchArtifact, TimeLimitsAndFolderProblems) {
 TEST(FetchArtifactOffline, NoServer) {
     test::TempDir dir;
     auto client = net::make_service_client(test::read_text(test::dev_keys_dir() / "ca.pem"));
-    auto [sender, receiver] = make_channel<WorkerEvent>();
+    ProgressLog log;
     auto result = fetch_artifact({std::string(64, 'a'), 10}, dir.path(), *client, "https://127.0.0.1:1",
-                                 test::TEST_TICKET, sender, "Updating launcher");
+                                 test::TEST_TICKET, log, "Updating launcher");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), CANNOT_REACH_UPDATE_SERVICE);
-    EXPECT_FALSE(receiver.try_receive());
+    EXPECT_TRUE(log.events.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // never printed or recorded: the record keeps the SHA-256 of the line it received and of
 // the ticket (the form in which the stand-in server stores issued tickets), and whether the
 // line was byte for byte the one the launcher writes for that session.
+#include "codec/hex.h"
 #include "codec/json.h"
 #include "crypto/sha256.h"
 #include "platform/standard_input.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     } else if (auto line = qlm::platform::read_standard_input_line(qlm::updates::MAX_TICKET_LINE_BYTES); !line) {
         verdict = "refused: no input";
     } else {
-        line_digest = qlm::crypto::to_hex(qlm::crypto::sha256(*line));
+        line_digest = qlm::codec::hex_encode(qlm::crypto::sha256(*line));
         auto ticket = qlm::updates::parse_ticket_line(*line);
         if (!ticket)
             verdict = "refused: not a ticket line";
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
             verdict = "refused: ticket rules";
         else {
             username = ticket->username;
-            ticket_digest = qlm::crypto::to_hex(qlm::crypto::sha256(ticket->ticket));
+            ticket_digest = qlm::codec::hex_encode(qlm::crypto::sha256(ticket->ticket));
             canonical = qlm::updates::ticket_line(*ticket) == *line;
         }
     }

@@ -1,5 +1,6 @@
 // The launcher routine with its window taken off the screen: it draws nothing, yet worker
 // events and the session's expiry still take effect, and drawing resumes once it is back.
+#include "main/entry.h"
 #include "main/launcher_routine.h"
 #include "shell/window.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace qlm;
+using namespace qlm::main;
 using namespace std::chrono_literals;
 
 const std::string TICKET_LINE =
@@ -134,7 +136,7 @@ TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
     };
     TicketOnStandardInput input;
     ASSERT_TRUE(input.ok());
-    main::LauncherRoutine routine("--resume", false, run_job);
+    main::LauncherRoutine routine("--resume", main::product_service_profile(), run_job);
 
     const main::LauncherState& state = routine.state();
     ASSERT_TRUE(frames_until(routine, [&] { return state.ready.has_value(); })) << "the Ready event was not applied";
@@ -157,7 +159,7 @@ TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
 
-    main::LauncherRoutine routine("--preview-ready", false);
+    main::LauncherRoutine routine("--preview-ready", main::product_service_profile());
     bool ran_on = frames_until(routine, [] { return false; }, 30s);
     std::filesystem::current_path(previous);
 

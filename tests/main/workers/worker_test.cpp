@@ -71,10 +71,10 @@ TEST(Worker, RunsTheJobOnItsOwnThreadAndEndsWithExactlyOneFinalEvent) {
 TEST(Worker, SignInJobKeepsItsCancelQueueOnTheWorker) {
     auto [cancel, cancel_receiver] = make_channel<CancelRequest>();
     std::latch cancelled(1);
-    auto receiver = start_worker(SignIn{std::move(cancel_receiver), true, false},
+    auto receiver = start_worker(SignIn{.cancel = std::move(cancel_receiver), .page = AccountPage::create_account},
                                  [&](WorkerJob job, const EventSender&) -> JobOutcome {
                                      auto& sign_in = std::get<SignIn>(job);
-                                     EXPECT_TRUE(sign_in.register_account);
+                                     EXPECT_EQ(sign_in.page, AccountPage::create_account);
                                      while (!sign_in.cancel.try_receive()) std::this_thread::sleep_for(1ms);
                                      cancelled.count_down();
                                      return Failed{"Sign-in cancelled."};
@@ -87,7 +87,7 @@ TEST(Worker, SignInJobKeepsItsCancelQueueOnTheWorker) {
 }
 
 TEST(Worker, AJobThatThrowsStillEndsItsRun) {
-    auto receiver = start_worker(LogOut{"t", false}, [](WorkerJob, const EventSender& events) -> JobOutcome {
+    auto receiver = start_worker(LogOut{.ticket = "t"}, [](WorkerJob, const EventSender& events) -> JobOutcome {
         events.send(Progress{"half", 0.5f});
         throw std::runtime_error("boom");
     });
@@ -101,7 +101,7 @@ TEST(Worker, AThreadThatCannotStartLeavesAFailedRunInsteadOfARunningOne) {
     auto refuse = [](std::function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    auto receiver = start_worker(LogOut{"t", false},
+    auto receiver = start_worker(LogOut{.ticket = "t"},
                                  [&](WorkerJob, const EventSender&) -> JobOutcome {
                                      job_ran = true;
                                      return LoggedOut{};
@@ -140,7 +140,7 @@ TEST(Worker, EventsAfterTheReceiverIsGoneAreDroppedAndTheWorkerRunsToItsEnd) {
 
 TEST(Worker, OneWorkerAfterAnotherGetsAFreshQueue) {
     for (int i = 0; i < 20; ++i) {
-        auto receiver = start_worker(LogOut{std::to_string(i), false},
+        auto receiver = start_worker(LogOut{.ticket = std::to_string(i)},
                                      [](WorkerJob job, const EventSender&) -> JobOutcome {
                                          return Failed{std::get<LogOut>(job).ticket};
                                      });

@@ -2,11 +2,11 @@
 // through xdg-open, a real headless Chromium registers (then, in a second attempt, logs
 // in), the browser lands on the launcher's callback, the code is exchanged over TLS, and
 // the worker goes on with the update using the ticket it got.
+#include "main/job_runner.h"
 #include "signin/browser_sign_in.h"
 #include "signin/callback_request.h"
 #include "signin/service_calls.h"
 #include "support/devserver.h"
-#include "updates/job_runner.h"
 #include "updates/release.h"
 
 #include "build_settings.h"
@@ -24,6 +24,7 @@ namespace qlm::signin {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace qlm::main;
 
 const std::filesystem::path BROWSER_DIR = QLM_BROWSER_DIR;
 
@@ -68,13 +69,11 @@ protected:
 
     std::filesystem::path result_file() const { return work_.path() / "browser.json"; }
 
-    updates::JobOptions options() const {
-        updates::JobOptions o;
-        o.game_server_url = server_->base_url();
-        o.sign_in.account_url = server_->base_url() + "/account";
-        o.sign_in.game_server_url = server_->base_url();
-        o.sign_in.time_limit = 90s;
-        return o;
+    ServiceProfile services() const {
+        return {.game_server_url = server_->base_url(),
+                .account_url = server_->base_url() + "/account",
+                .ca_pem = server_->ca_pem(),
+                .kind = ServiceKind::product};
     }
 
     // Runs one SignIn job to its end and returns every event it sent.
@@ -82,7 +81,8 @@ protected:
         std::filesystem::remove(result_file());
         auto [cancel_sender, cancel] = make_channel<CancelRequest>();
         auto [sender, receiver] = make_channel<WorkerEvent>();
-        auto outcome = updates::run_job(SignIn{std::move(cancel), register_account, false}, sender, options());
+        auto page = register_account ? AccountPage::create_account : AccountPage::log_in;
+        auto outcome = run_job(SignIn{.cancel = std::move(cancel), .page = page}, services(), sender);
         auto events = drain(receiver);
         std::visit([&](auto&& o) {
             using T = std::decay_t<decltype(o)>;

@@ -6,10 +6,9 @@
 //   probe hand-off                         the start-up hand-off; "handed over" or "runs itself"
 //   probe spawn PROGRAM [ARGUMENT...]      starts PROGRAM with a session; "started" or the message
 //   probe [anything else]                  "probe" and its arguments (a started copy of itself)
-#include "common/worker_types.h"
 #include "net/http_client.h"
-#include "updates/job_runner.h"
 #include "updates/launch.h"
+#include "updates/pipeline.h"
 #include "updates/self_update.h"
 
 #include <cstdio>
@@ -23,6 +22,15 @@ namespace {
 
 using namespace qlm;
 
+// Prints what the pipeline reports as it happens.
+class PrintedReport final : public updates::UpdateReport {
+public:
+    void progress(std::string_view stage, float fraction) override {
+        std::printf("progress %.*s %g\n", static_cast<int>(stage.size()), stage.data(), fraction);
+    }
+    void notice(const Message& message) override { std::printf("notice %s\n", message.c_str()); }
+};
+
 const GameTicket SESSION{"quindle", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"};
 
 int update(const std::string& base, const std::string& ca_file, const std::string& ticket) {
@@ -34,20 +42,11 @@ int update(const std::string& base, const std::string& ca_file, const std::strin
         std::printf("no client: %s\n", client.error().c_str());
         return 1;
     }
-    updates::JobOptions options;
-    options.game_server_url = base;
-    options.service_ca_pem = ca.str();
-    auto [sender, receiver] = make_channel<WorkerEvent>();
-    auto outcome = updates::run_update(*client, GameTicket{SESSION.username, ticket}, sender, options);
-    while (auto event = receiver.try_receive()) {
-        if (auto* p = std::get_if<Progress>(&*event)) std::printf("progress %s %g\n", p->text.c_str(), p->progress);
-        else if (auto* n = std::get_if<Notice>(&*event)) std::printf("notice %s\n", n->message.c_str());
-        else std::printf("other event\n");
-    }
-    if (auto* ready = std::get_if<ReadyGame>(&outcome)) std::printf("ready %s\n", ready->version.c_str());
-    else if (auto* failed = std::get_if<Failed>(&outcome)) std::printf("failed %s\n", failed->message.c_str());
-    else if (std::holds_alternative<HandedOver>(outcome)) std::printf("handed over\n");
-    else std::printf("other outcome\n");
+    PrintedReport report;
+    auto outcome = updates::run_update(*client, GameTicket{SESSION.username, ticket}, base, report);
+    if (!outcome) std::printf("failed %s\n", outcome.error().c_str());
+    else if (auto* ready = std::get_if<updates::ReadyGame>(&*outcome)) std::printf("ready %s\n", ready->version.c_str());
+    else std::printf("handed over\n");
     return 0;
 }
 

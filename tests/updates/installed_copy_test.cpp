@@ -48,7 +48,7 @@ protected:
 
     fs::path ca_file() const { return root.path() / "ca.pem"; }
     fs::path installed_probe() const { return install / (artifact_of(probe).sha256 + ".exe"); }
-    void install_probe() const { write_file(installed_probe(), probe, true); }
+    void install_probe() const { write_file(installed_probe(), probe, FileMode::Executable); }
     std::vector<std::string> update_run() const {
         return lines_of(run_probe(installed_probe(), {"update", server->base_url(), ca_file().string(),
                                                       std::string(test::TEST_TICKET)}));
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(InstalledCopy, UnrecognisedPlayerFileIsLeftAloneWithANoticeAndTheGameGetsReady) {
     fs::path player_file = root.path() / "player" / "Quellmoor Launcher.exe";
-    write_file(player_file, "a launcher nobody signed", true);
+    write_file(player_file, "a launcher nobody signed", FileMode::Executable);
     setenv("QLM_LAUNCHER_PATH", player_file.c_str(), 1);
     ASSERT_TRUE(server->publish(game, probe, "0.1.19", 7, LAUNCHER_BUILD, RELEASE_PLATFORM));
     install_probe();
@@ -98,7 +98,9 @@ TEST_F(InstalledCopy, ANewerBuildThatIsThisVeryFileDoesNotHandOverToItself) {
 
 TEST_F(InstalledCopy, OnlyALauncherFileNameStartingAResumedLauncherGivesTheHint) {
     fs::path recorder = root.path() / "record-hint";
-    write_file(recorder, "#!/bin/sh\nprintf 'hint=%s\\n' \"${QLM_LAUNCHER_PATH-unset}\"\n", true);
+    // It takes the session line first, as a launcher does, so the write never meets a
+    // child that has already gone.
+    write_file(recorder, "#!/bin/sh\nread -r _\nprintf 'hint=%s\\n' \"${QLM_LAUNCHER_PATH-unset}\"\n", FileMode::Executable);
     struct Case {
         const char* running_as;
         std::vector<std::string> arguments;
@@ -114,7 +116,7 @@ TEST_F(InstalledCopy, OnlyALauncherFileNameStartingAResumedLauncherGivesTheHint)
     };
     for (const auto& c : cases) {
         fs::path running = root.path() / "players" / c.running_as;
-        write_file(running, probe, true);
+        write_file(running, probe, FileMode::Executable);
         std::vector<std::string> arguments = {"spawn", recorder.string()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         auto lines = lines_of(run_probe(running, arguments));

@@ -22,11 +22,11 @@ protected:
     void SetUp() override {
         IsolatedInstall::SetUp();
         fs::create_directories(player());
-        write_file(root.path() / "old.bin", old_bytes, true);
-        write_file(root.path() / "new.bin", new_bytes, true);
+        write_file(root.path() / "old.bin", old_bytes, FileMode::Executable);
+        write_file(root.path() / "new.bin", new_bytes, FileMode::Executable);
         write_file(root.path() / "game.bin", "game");
         write_file(install / "3.json", signed_envelope(root.path() / "game.bin", root.path() / "old.bin", 3, 15));
-        write_file(install / (launcher.sha256 + ".exe"), new_bytes, true);
+        write_file(install / (launcher.sha256 + ".exe"), new_bytes, FileMode::Executable);
         setenv("QLM_LAUNCHER_PATH", (player() / "Brindle Launcher.exe").c_str(), 1);
         platform::set_shell_observer([this](const platform::ShellNotification& n) { notes.push_back(n); });
     }
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(SelfUpdate, EarlierNameIsRenamedAndReplaced) {
-    write_file(player() / "Brindle Launcher.exe", old_bytes, true);
+    write_file(player() / "Brindle Launcher.exe", old_bytes, FileMode::Executable);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(*result, player() / "Quellmoor Launcher.exe");
@@ -65,7 +65,7 @@ TEST_F(SelfUpdate, EarlierNameIsRenamedAndReplaced) {
 
 TEST_F(SelfUpdate, BothNamesPresentReplacesTheCurrentOneOnly) {
     write_file(player() / "Brindle Launcher.exe", "something else");
-    write_file(player() / "Quellmoor Launcher.exe", old_bytes, true);
+    write_file(player() / "Quellmoor Launcher.exe", old_bytes, FileMode::Executable);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(read_text(player() / "Quellmoor Launcher.exe"), new_bytes);
@@ -75,7 +75,7 @@ TEST_F(SelfUpdate, BothNamesPresentReplacesTheCurrentOneOnly) {
 }
 
 TEST_F(SelfUpdate, UnrecognisedFileIsLeftAlone) {
-    write_file(player() / "Quellmoor Launcher.exe", "a launcher nobody signed", true);
+    write_file(player() / "Quellmoor Launcher.exe", "a launcher nobody signed", FileMode::Executable);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Couldn't update the shortcut. Check folder permissions.");
@@ -85,7 +85,7 @@ TEST_F(SelfUpdate, UnrecognisedFileIsLeftAlone) {
 }
 
 TEST_F(SelfUpdate, SymbolicLinkIsNeverTouched) {
-    write_file(root.path() / "elsewhere.exe", old_bytes, true);
+    write_file(root.path() / "elsewhere.exe", old_bytes, FileMode::Executable);
     fs::create_symlink(root.path() / "elsewhere.exe", player() / "Quellmoor Launcher.exe");
     EXPECT_FALSE(install_launcher_copy(install, launcher));
     EXPECT_TRUE(fs::is_symlink(player() / "Quellmoor Launcher.exe"));
@@ -93,7 +93,7 @@ TEST_F(SelfUpdate, SymbolicLinkIsNeverTouched) {
 }
 
 TEST_F(SelfUpdate, FileThatAlreadyMatchesIsNotRewritten) {
-    write_file(player() / "Quellmoor Launcher.exe", new_bytes, true);
+    write_file(player() / "Quellmoor Launcher.exe", new_bytes, FileMode::Executable);
     // Recognised through a manifest naming the new build too.
     write_file(install / "4.json", signed_envelope(root.path() / "game.bin", root.path() / "new.bin", 4, 16));
     const auto before = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -105,21 +105,21 @@ TEST_F(SelfUpdate, FileThatAlreadyMatchesIsNotRewritten) {
 }
 
 TEST_F(SelfUpdate, RelativeOrForeignHintGivesNoFolderButTheWorkingDirectoryIsTried) {
-    write_file(player() / "Brindle Launcher.exe", old_bytes, true);
-    write_file(work() / "Quellmoor Launcher.exe", old_bytes, true);
+    write_file(player() / "Brindle Launcher.exe", old_bytes, FileMode::Executable);
+    write_file(work() / "Quellmoor Launcher.exe", old_bytes, FileMode::Executable);
     for (const char* hint : {"player/Brindle Launcher.exe", "/somewhere/Other Launcher.exe"}) {
         setenv("QLM_LAUNCHER_PATH", hint, 1);
         auto result = install_launcher_copy(install, launcher);
         ASSERT_TRUE(result) << hint;
         EXPECT_EQ(*result, work() / "Quellmoor Launcher.exe") << hint;
         EXPECT_EQ(read_text(player() / "Brindle Launcher.exe"), old_bytes) << hint;
-        write_file(work() / "Quellmoor Launcher.exe", old_bytes, true);
+        write_file(work() / "Quellmoor Launcher.exe", old_bytes, FileMode::Executable);
     }
 }
 
 TEST_F(SelfUpdate, UnreadableInstalledCopyAsksForPermissions) {
     fs::remove(install / (launcher.sha256 + ".exe"));
-    write_file(player() / "Brindle Launcher.exe", old_bytes, true);
+    write_file(player() / "Brindle Launcher.exe", old_bytes, FileMode::Executable);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Check permissions and free space.");
@@ -196,7 +196,7 @@ TEST_F(EarlierNameReplacement, TargetThatAppearsMeanwhileIsLeftAloneAndEndsTheTr
 
 TEST_F(SelfUpdate, WrongBytesNeverReachTheTarget) {
     fs::path target = player() / "Quellmoor Launcher.exe";
-    write_file(target, old_bytes, true);
+    write_file(target, old_bytes, FileMode::Executable);
     fs::path temporary = player() / ".quellmoor-launcher-test.tmp";
     auto file = platform::File::create_new(temporary, 0755);
     ASSERT_TRUE(file);
@@ -211,11 +211,11 @@ protected:
     // A launcher build `launcher_build` installed as a script that prints its argument count.
     fs::path install_launcher(std::uint64_t launcher_build) {
         std::string script = "#!/bin/sh\necho \"$#\"\n";
-        write_file(root.path() / "launcher.bin", script, true);
+        write_file(root.path() / "launcher.bin", script, FileMode::Executable);
         write_file(root.path() / "game.bin", "game");
         write_file(install / "5.json", signed_envelope(root.path() / "game.bin", root.path() / "launcher.bin", 5, launcher_build));
         fs::path path = install / (sha256_hex(script) + ".exe");
-        write_file(path, script, true);
+        write_file(path, script, FileMode::Executable);
         return path;
     }
     // Whether the hand-off says it started a launcher, and what the started ones printed.
@@ -238,7 +238,7 @@ TEST_F(HandOff, SameBuildOrDamagedCopyOrNoFolderRunsItself) {
     EXPECT_EQ(hand_off(), std::make_pair(false, std::optional<std::string>("")));
 
     fs::path copy = install_launcher(LAUNCHER_BUILD + 1);
-    write_file(copy, "#!/bin/sh\necho damaged\n", true);
+    write_file(copy, "#!/bin/sh\necho damaged\n", FileMode::Executable);
     EXPECT_EQ(hand_off(), std::make_pair(false, std::optional<std::string>("")));
 
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";

@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "updates/install.h"
+#include "updates/pipeline.h"
 #include "updates/release.h"
 #include "support/devserver.h"
 
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace qlm::pipeline_test {
 
@@ -18,9 +21,9 @@ namespace fs = std::filesystem;
 
 using test::read_text;
 
-inline void write_file(const fs::path& path, std::string_view bytes, bool executable = false) {
+inline void write_file(const fs::path& path, std::string_view bytes, updates::FileMode mode = updates::FileMode::Data) {
     test::write_text(path, bytes);
-    if (executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    if (mode == updates::FileMode::Executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
 inline Artifact artifact_of(std::string_view bytes) { return {updates::sha256_hex(bytes), bytes.size()}; }
@@ -36,6 +39,36 @@ inline std::string signed_envelope(const fs::path& game, const fs::path& launche
     release.game = artifact_of(read_text(game));
     release.launcher = artifact_of(read_text(launcher));
     return test::signed_envelope(updates::write_release(release));
+}
+
+// What a pipeline run reported, in order, and how it ended.
+struct Progress {
+    std::string text;
+    float progress = 0;
+};
+struct Notice {
+    Message message;
+};
+struct Failed {
+    Message message;
+};
+using Reported = std::variant<Progress, Notice>;
+using Outcome = std::variant<Failed, updates::ReadyGame, updates::HandedOver>;
+
+class RecordingReport final : public updates::UpdateReport {
+public:
+    void progress(std::string_view stage, float fraction) override {
+        seen.push_back(Progress{std::string(stage), fraction});
+    }
+    void notice(const Message& message) override { seen.push_back(Notice{message}); }
+
+    std::vector<Reported> seen;
+};
+
+// The pipeline's end as one variant, a failure included.
+inline Outcome outcome_of(std::expected<updates::UpdateOutcome, Message> ended) {
+    if (!ended) return Failed{ended.error()};
+    return std::visit([](auto&& o) -> Outcome { return std::move(o); }, std::move(*ended));
 }
 
 // A private LOCALAPPDATA and working directory for one test; both restored afterwards.

@@ -1,10 +1,10 @@
 // The job runner's choice of client and its sign-in branches, with a scripted browser
 // started through xdg-open and a sign-in service on loopback.
-#include "pipeline_fixture.h"
+#include "main/job_runner.h"
 #include "signin/callback_request.h"
 #include "signin/sign_in_fixture.h"
 #include "support/waiting.h"
-#include "updates/job_runner.h"
+#include "updates/pipeline_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-namespace qlm::updates {
+namespace qlm::main {
 namespace {
 
-using namespace pipeline_test;
+using pipeline_test::IsolatedInstall;
 namespace scripted = signin::testing;
 
 const std::string ISSUED = "ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789";
@@ -27,6 +27,14 @@ const std::string CODE(64, '5');
 std::string callback_of(const std::string& url, std::uint16_t port) {
     return "GET /callback?code=" + CODE + "&state=" + scripted::query_value(url, "state") +
            " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+// The profile of a stand-in game server at `base`; its CA, unless the profile says otherwise.
+ServiceProfile profile_at(std::string base, ServiceKind kind, std::string ca_pem = {}) {
+    return {.game_server_url = std::move(base),
+            .account_url = "http://127.0.0.1:9/account",
+            .ca_pem = std::move(ca_pem),
+            .kind = kind};
 }
 
 std::string message_of(const JobOutcome& outcome) {
@@ -44,12 +52,12 @@ protected:
 
     // Runs `job` on a thread of its own; for a sign-in, plays the browser's callback once
     // the page has been opened.
-    Finished run(WorkerJob job, const JobOptions& options) {
+    Finished run(WorkerJob job, const ServiceProfile& services) {
         bool sign_in = std::holds_alternative<SignIn>(job);
         auto [sender, receiver] = make_channel<WorkerEvent>();
         auto outcome = std::async(std::launch::async,
-                                  [job = std::move(job), sender = std::move(sender), options]() mutable {
-                                      return run_job(std::move(job), sender, options);
+                                  [job = std::move(job), sender = std::move(sender), services]() mutable {
+                                      return run_job(std::move(job), services, sender);
                                   });
         Finished finished;
         if (sign_in) {
@@ -67,9 +75,9 @@ protected:
         return finished;
     }
 
-    static WorkerJob sign_in_job(bool local) {
+    static WorkerJob sign_in_job() {
         auto [cancel_sender, cancel] = make_channel<CancelRequest>();
-        return SignIn{std::move(cancel), false, local};
+        return SignIn{.cancel = std::move(cancel)};
     }
 
     scripted::ScriptedBrowser browser;
@@ -93,13 +101,11 @@ TEST_F(RunJob, LocalTestJobsUseThePlainClientAndOthersTheServiceClient) {
         SCOPED_TRACE(c.name);
         scripted::ScriptedService service(false);
         service.answer({.status = c.sign_in ? 200 : 204, .body = c.sign_in ? ISSUED_ANSWER : ""});
-        JobOptions options;
         // A service client could not even be made: the local test never needs one.
-        if (c.local) options.service_ca_pem = "not a certificate";
-        options.game_server_url = service.base(false);
-        options.sign_in.account_url = "http://127.0.0.1:9/account";
-        options.sign_in.game_server_url = service.base(false);
-        auto finished = run(c.sign_in ? sign_in_job(c.local) : WorkerJob(LogOut{ISSUED, c.local}), options);
+        auto services = c.local ? profile_at(service.base(false), ServiceKind::local_sign_in_test, "not a certificate")
+                                : profile_at(service.base(false), ServiceKind::product,
+                                             std::string(build::service_ca_certificate()));
+        auto finished = run(c.sign_in ? sign_in_job() : WorkerJob(LogOut{.ticket = ISSUED}), services);
         browser.forget_url();
 
         EXPECT_EQ(message_of(finished.outcome), c.failure);
@@ -123,15 +129,17 @@ TEST_F(RunJob, LocalTestJobsUseThePlainClientAndOthersTheServiceClient) {
 
 TEST_F(RunJob, NoServiceClientFailsBeforeAnyRequestOrBrowser) {
     test::IdleListener nobody;
-    JobOptions options;
-    options.service_ca_pem = "not a certificate";
-    options.game_server_url = nobody.url();
-    options.sign_in.account_url = nobody.url();
-    options.sign_in.game_server_url = nobody.url();
-    options.sign_in.time_limit = std::chrono::seconds(2);  // a wrongly started attempt ends soon
+    auto services = profile_at(nobody.url(), ServiceKind::product, "not a certificate");
+    services.account_url = nobody.url();
+    // The cancel request is already waiting, so a wrongly started attempt ends at once.
+    auto cancelled_sign_in = [] {
+        auto [cancel_sender, cancel] = make_channel<CancelRequest>();
+        cancel_sender.send(CancelRequest{});
+        return WorkerJob(SignIn{.cancel = std::move(cancel)});
+    };
     const std::pair<const char*, std::function<WorkerJob()>> jobs[] = {
-        {"sign-in", [] { return sign_in_job(false); }},
-        {"log-out", [] { return WorkerJob(LogOut{ISSUED, false}); }},
+        {"sign-in", cancelled_sign_in},
+        {"log-out", [] { return WorkerJob(LogOut{.ticket = ISSUED}); }},
         {"update", [] { return WorkerJob(Update{GameTicket{"Merlin", ISSUED}}); }},
     };
     for (const auto& [name, make_job] : jobs) {
@@ -140,7 +148,7 @@ TEST_F(RunJob, NoServiceClientFailsBeforeAnyRequestOrBrowser) {
         auto [sender, receiver] = make_channel<WorkerEvent>();
         JobOutcome outcome;
         // Returns once every child started meanwhile (a browser opener) has ended.
-        auto children = test::output_of_children([&] { outcome = run_job(std::move(job), sender, options); });
+        auto children = test::output_of_children([&] { outcome = run_job(std::move(job), services, sender); });
         EXPECT_EQ(message_of(outcome), "Release verification failed.");
         EXPECT_FALSE(receiver.try_receive()) << "no event at all";
         EXPECT_EQ(children, "");
@@ -149,21 +157,14 @@ TEST_F(RunJob, NoServiceClientFailsBeforeAnyRequestOrBrowser) {
     }
 }
 
-TEST_F(RunJob, SignInAcceptedThenAnUnreachableUpdateFailsTheUpdateOnly) {
+TEST_F(RunJob, SignInAcceptedThenAFailedUpdateFailsTheUpdateOnly) {
     tls.answer({.status = 200, .body = ISSUED_ANSWER});
-    std::string unreachable;
-    {
-        test::IdleListener closed;
-        unreachable = closed.url();
-    }
-    JobOptions options;
-    options.game_server_url = unreachable;
-    options.sign_in.account_url = "http://127.0.0.1:9/account";
-    options.sign_in.game_server_url = tls.base(true);
-    auto finished = run(sign_in_job(false), options);
+    // The sign-in service serves no releases: the update's request finds nothing there.
+    auto finished = run(sign_in_job(), profile_at(tls.base(true), ServiceKind::product,
+                                                  std::string(build::service_ca_certificate())));
 
     EXPECT_EQ(finished.browser_answer, signin::signed_in_answer());
-    EXPECT_EQ(message_of(finished.outcome), "Cannot reach the update service.");
+    EXPECT_EQ(message_of(finished.outcome), "Release unavailable. Try again.");
     ASSERT_EQ(finished.events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<SignInAccepted>(finished.events[0]));
     auto* checking = std::get_if<Progress>(&finished.events[1]);
@@ -173,4 +174,4 @@ TEST_F(RunJob, SignInAcceptedThenAnUnreachableUpdateFailsTheUpdateOnly) {
 }
 
 }  // namespace
-}  // namespace qlm::updates
+}  // namespace qlm::main

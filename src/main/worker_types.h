@@ -2,34 +2,34 @@
 // how a job ends. Records cross threads by value through qlm::Sender / qlm::Receiver.
 #pragma once
 
-#include "common/artifact.h"
 #include "common/channel.h"
 #include "common/game_ticket.h"
 #include "common/message.h"
-#include "platform/clock.h"
+#include "signin/browser_sign_in.h"
+#include "updates/pipeline.h"
+#include "updates/ready_game.h"
 
-#include <filesystem>
 #include <string>
 #include <variant>
 
-namespace qlm {
+namespace qlm::main {
 
-// An empty message on the sign-in cancel queue means: stop waiting for the browser.
-struct CancelRequest {};
+using signin::AccountPage;
+using signin::CancelRequest;
+using updates::HandedOver;
+using updates::ReadyGame;
 
 // Jobs ---------------------------------------------------------------------------------
 
-// Browser sign-in; `register_account` opens the account-creation page instead of log-in.
+// Browser sign-in on `page`, then the update.
 struct SignIn {
     Receiver<CancelRequest> cancel;
-    bool register_account = false;
-    bool local_sign_in_test = false;
+    AccountPage page = AccountPage::log_in;
 };
 
 // Revoke this bearer ticket.
 struct LogOut {
     std::string ticket;
-    bool local_sign_in_test = false;
 };
 
 // Release check, installation and launch preparation for this session.
@@ -40,15 +40,6 @@ struct Update {
 using WorkerJob = std::variant<SignIn, LogOut, Update>;
 
 // Events ---------------------------------------------------------------------------------
-
-// The installed, verified game the ready screen offers to start.
-struct ReadyGame {
-    GameTicket ticket;
-    std::string version;
-    std::filesystem::path executable;
-    Artifact executable_file;
-    MonotonicClock::time_point checked_at;  // the session expires 830 s after it
-};
 
 struct Progress {
     std::string text;
@@ -82,10 +73,8 @@ inline bool ends_run(const WorkerEvent& event) {
 
 // Outcomes -------------------------------------------------------------------------------
 
-// Another launcher process has the session now; this one must close.
-struct HandedOver {};
-
-// How one job ends; the worker turns it into its last event.
+// How one job ends; the worker turns it into its last event. HandedOver: another launcher
+// process has the session now and this one must close.
 using JobOutcome = std::variant<Failed, SignedIn, LoggedOut, HandedOver, ReadyGame>;
 
-}  // namespace qlm
+}  // namespace qlm::main

@@ -1,3 +1,4 @@
+#include "codec/hex.h"
 #include "crypto/sha256.h"
 #include "pipeline_fixture.h"
 #include "platform/process.h"
@@ -50,7 +51,7 @@ TEST_F(LaunchTest, GameReceivesItsArgumentsAndExactlyTheTicketLine) {
     ASSERT_TRUE(output);
     EXPECT_EQ(*output, "Quellmoor (stand-in): accepted as quindle\n");
     std::string record = read_text(folder.path() / "record.json");
-    std::string digest = crypto::to_hex(crypto::sha256(ticket_line(TICKET)));
+    std::string digest = codec::hex_encode(crypto::sha256(ticket_line(TICKET)));
     EXPECT_NE(record.find(R"("arguments":["--multiplayer","--ticket-stdin"])"), std::string::npos) << record;
     EXPECT_NE(record.find(R"("verdict":"accepted")"), std::string::npos) << record;
     EXPECT_NE(record.find(digest), std::string::npos) << record;

@@ -1,7 +1,7 @@
 #include "pipeline_fixture.h"
 #include "support/devserver.h"
 #include "support/waiting.h"
-#include "updates/job_runner.h"
+#include "updates/pipeline.h"
 #include "updates/ticket_line.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +17,7 @@ using namespace pipeline_test;
 
 const GameTicket SESSION{"quindle", std::string(test::TEST_TICKET)};
 
-std::vector<WorkerEvent> drain(Receiver<WorkerEvent>& rx) {
-    std::vector<WorkerEvent> events;
-    while (auto e = rx.try_receive()) events.push_back(std::move(*e));
-    return events;
-}
-
-std::vector<std::pair<std::string, float>> progress_of(const std::vector<WorkerEvent>& events) {
+std::vector<std::pair<std::string, float>> progress_of(const std::vector<Reported>& events) {
     std::vector<std::pair<std::string, float>> out;
     for (const auto& e : events)
         if (auto* p = std::get_if<Progress>(&e)) out.emplace_back(p->text, p->progress);
@@ -40,14 +34,12 @@ protected:
         auto made = net::make_service_client(server->ca_pem());
         ASSERT_TRUE(made);
         client.emplace(std::move(*made));
-        options.game_server_url = server->base_url();
-        options.service_ca_pem = server->ca_pem();
     }
 
-    JobOutcome run(const GameTicket& ticket = SESSION) {
-        auto [tx, rx] = make_channel<WorkerEvent>();
-        auto outcome = run_update(*client, ticket, tx, options);
-        events = drain(rx);
+    Outcome run(const GameTicket& ticket = SESSION) {
+        RecordingReport report;
+        auto outcome = outcome_of(run_update(*client, ticket, server->base_url(), report));
+        events = std::move(report.seen);
         return outcome;
     }
 
@@ -60,8 +52,7 @@ protected:
 
     std::optional<test::DevServer> server;
     std::optional<net::Client> client;
-    JobOptions options;
-    std::vector<WorkerEvent> events;
+    std::vector<Reported> events;
     std::string game = std::string(1048576, 'g');
     std::string launcher = "#!/bin/sh\necho launcher 16\n";
 };
@@ -144,7 +135,7 @@ TEST_F(RunUpdate, UnknownTicketIsAnExpiredSession) {
 TEST_F(RunUpdate, NewerLauncherIsDownloadedStoredAndStartedWithTheSession) {
     std::string newer = "#!/bin/sh\nprintf '%s ' \"$@\"\ncat\n";
     ASSERT_TRUE(server->publish(game, newer, "0.1.19", 8, LAUNCHER_BUILD + 1, RELEASE_PLATFORM));
-    JobOutcome outcome;
+    Outcome outcome;
     auto resumed = test::output_of_children([&] { outcome = run(); });
     ASSERT_TRUE(std::holds_alternative<HandedOver>(outcome))
         << (std::holds_alternative<Failed>(outcome) ? std::get<Failed>(outcome).message : "");
