@@ -1,5 +1,5 @@
-// SHA-256 over OpenSSL's libcrypto: one-shot, incremental, and the lower-case hex text
-// that names files in the install folder.
+// SHA-256: one-shot, incremental, and the lower-case hex text that names files in the
+// install folder.
 #pragma once
 
 #include <array>

@@ -1,13 +1,12 @@
-#include "crypto/ed25519.h"
+#include "crypto/backend/primitives.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-namespace qlm::crypto {
+namespace qlm::crypto::backend {
 
 bool ed25519_verify(const Ed25519PublicKey& key, std::span<const std::byte> message,
-                    std::span<const std::byte> signature) {
-    if (signature.size() != 64) return false;
+                    std::span<const std::byte, 64> signature) {
     EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                                  reinterpret_cast<const unsigned char*>(key.data()), key.size());
     if (!pkey) {
@@ -24,4 +23,4 @@ bool ed25519_verify(const Ed25519PublicKey& key, std::span<const std::byte> mess
     return ok;
 }
 
-}  // namespace qlm::crypto
+}  // namespace qlm::crypto::backend

@@ -1,4 +1,4 @@
-#include "crypto/pem.h"
+#include "crypto/backend/primitives.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -7,17 +7,10 @@
 
 #include <climits>
 
-namespace qlm::crypto {
+namespace qlm::crypto::backend {
 
-namespace {
-
-struct Reading {
-    std::size_t certificates = 0;
-    bool trailing_garbage = false;
-};
-
-Reading read_all(std::string_view pem) {
-    Reading result;
+PemReading read_pem_certificates(std::string_view pem) {
+    PemReading result;
     if (pem.empty() || pem.size() > INT_MAX) return result;
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!bio) return result;
@@ -29,19 +22,10 @@ Reading read_all(std::string_view pem) {
     // looked like PEM did not read.
     unsigned long err = ERR_peek_last_error();
     if (err != 0 && !(ERR_GET_LIB(err) == ERR_LIB_PEM && ERR_GET_REASON(err) == PEM_R_NO_START_LINE))
-        result.trailing_garbage = true;
+        result.unreadable_block = true;
     ERR_clear_error();
     BIO_free(bio);
     return result;
 }
 
-}  // namespace
-
-std::size_t count_pem_certificates(std::string_view pem) { return read_all(pem).certificates; }
-
-bool is_pem_certificate(std::string_view pem) {
-    Reading reading = read_all(pem);
-    return reading.certificates > 0 && !reading.trailing_garbage;
-}
-
-}  // namespace qlm::crypto
+}  // namespace qlm::crypto::backend
