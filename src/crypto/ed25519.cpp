@@ -31,7 +31,7 @@ bool is_canonical_scalar(std::span<const std::byte, 32> s) {
 bool ed25519_verify(const Ed25519PublicKey& key, std::span<const std::byte> message,
                     std::span<const std::byte> signature) {
     if (signature.size() != 64) return false;
-    // libgcrypt's S-expressions hold a length in 16 bits; signed records are far shorter.
+    // Signed records are far shorter; the limit keeps every backend's verdict the same.
     if (message.size() > ED25519_MAX_MESSAGE_BYTES) return false;
     auto fixed = signature.first<64>();
     if (!is_canonical_scalar(fixed.last<32>())) return false;

@@ -9,8 +9,9 @@ namespace qlm::crypto {
 
 using Ed25519PublicKey = std::array<std::byte, 32>;
 
-// The longest message any backend verifies; longer ones are refused.
-inline constexpr std::size_t ED25519_MAX_MESSAGE_BYTES = 65535;
+// The longest message every backend verifies; longer ones are refused. libgcrypt takes no
+// more than 64 KiB less the 64 bytes of R and the key hashed with it, and crashes at 65535.
+inline constexpr std::size_t ED25519_MAX_MESSAGE_BYTES = 65472;
 
 // True when `signature` (exactly 64 bytes, its S below the group order) is a valid signature
 // of `message` under `key`.

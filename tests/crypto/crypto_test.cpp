@@ -111,9 +111,15 @@ TEST(Ed25519, MessageLengthLimit) {
         std::string_view signature;
         bool valid;
     } cases[] = {
+        {.length = 65472,
+         .signature = "c11e56b26db4348eb6a4d42d2fd359d31e6462cd362e2c5d7212489a3a4c6c6c80019ac2dc661c423afbc6e97dac254a4d714f2d9496f51951492c5b46ecc307",
+         .valid = true},
+        {.length = 65473,
+         .signature = "fdf99aee9c501baae03154db569577eceb255759f6551876f616958ead80900b0cfcc54d7ea999afd59da28665fca9fad1c8fa5ba1c9505982b72bfebaee9507",
+         .valid = false},
         {.length = 65535,
          .signature = "33b905f472a09e642d8a128ccbd6b2717b5459113a164a77c1a7a24c81681237f95016b29fad971fc2c3a8b118606370ae53df16bfb13b9c368ddd2e5aea7004",
-         .valid = true},
+         .valid = false},
         {.length = 65536,
          .signature = "ec0b92618be6a00364df0096e61fee2c03c1675ed62a143034783625d467d7e371c4e3248940101aacbd52dd4e174e76d152d55e8ac841556087e21b6e0b760b",
          .valid = false},
