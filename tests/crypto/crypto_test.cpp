@@ -167,6 +167,8 @@ TEST(Pem, BlockFraming) {
     ASSERT_FALSE(ca.empty());
     const std::string key_block =
         "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n-----END PUBLIC KEY-----\n";
+    const std::string encrypted_key_block = replaced(
+        key_block, "KEY-----\n", "KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,8C657C9B2BB91003709B3F6F75F5AB12\n\n");
     const std::size_t first_line_end = ca.find('\n', ca.find('\n') + 1);
     const std::string body = ca.substr(ca.find('\n') + 1, ca.find("-----END") - ca.find('\n') - 1);
     const struct {
@@ -189,6 +191,8 @@ TEST(Pem, BlockFraming) {
          .ok = true},
         {.name = "old block name", .text = replaced(ca, "CERTIFICATE", "X509 CERTIFICATE"), .certificates = 1, .ok = true},
         {.name = "other block first", .text = key_block + ca, .certificates = 1, .ok = true},
+        {.name = "other block with headers first", .text = encrypted_key_block + ca, .certificates = 1, .ok = true},
+        {.name = "begin line without dashes", .text = "-----BEGIN CERTIFICATE\n" + ca, .certificates = 1, .ok = true},
         {.name = "other block only", .text = key_block, .certificates = 0, .ok = false},
         {.name = "other block broken",
          .text = replaced(key_block, "MCow", "MC*w") + ca,
@@ -199,6 +203,11 @@ TEST(Pem, BlockFraming) {
         {.name = "no end line", .text = ca.substr(0, ca.find("-----END")), .certificates = 0, .ok = false},
         {.name = "begin line only", .text = "-----BEGIN CERTIFICATE-----\n", .certificates = 0, .ok = false},
         {.name = "blank line in body", .text = ca.substr(0, first_line_end + 1) + "\n" + ca.substr(first_line_end + 1),
+         .certificates = 0,
+         .ok = false},
+        {.name = "surplus padding", .text = replaced(ca, "\n-----END", "=\n-----END"), .certificates = 0, .ok = false},
+        {.name = "headers on a certificate",
+         .text = "-----BEGIN CERTIFICATE-----\nComment: issued here\n\n" + ca.substr(ca.find('\n') + 1),
          .certificates = 0,
          .ok = false},
         {.name = "indented begin line", .text = " " + ca, .certificates = 0, .ok = false},

@@ -44,23 +44,26 @@ private:
     bool done_ = false;
 };
 
-enum class Step { block, end_of_text, unreadable };
-
 // Skips to the next begin line and takes the name it gives.
-Step find_block(Lines& lines, std::string& name) {
+bool find_block(Lines& lines, std::string& name) {
     while (auto line = lines.next()) {
-        if (!line->starts_with(kBegin)) continue;
-        if (line->size() < kBegin.size() + kDashes.size() || !line->ends_with(kDashes)) return Step::unreadable;
+        if (!line->starts_with(kBegin) || line->size() < kBegin.size() + kDashes.size() || !line->ends_with(kDashes))
+            continue;
         name = line->substr(kBegin.size(), line->size() - kBegin.size() - kDashes.size());
-        return Step::block;
+        return true;
     }
-    return Step::end_of_text;
+    return false;
 }
+
+struct Body {
+    std::string base64;
+    bool has_headers = false;
+};
 
 // The base64 text of the block named `name`, up to and including its end line. Header lines
 // ("Name: value") may open a block and end at a blank line.
-std::optional<std::string> read_body(Lines& lines, std::string_view name) {
-    std::string body;
+std::optional<Body> read_body(Lines& lines, std::string_view name) {
+    Body body;
     bool first = true;
     bool in_headers = false;
     while (auto line = lines.next()) {
@@ -68,10 +71,10 @@ std::optional<std::string> read_body(Lines& lines, std::string_view name) {
             bool matches = line->starts_with(kEnd) && line->ends_with(kDashes) &&
                            line->size() == kEnd.size() + name.size() + kDashes.size() &&
                            line->substr(kEnd.size(), name.size()) == name;
-            if (!matches || in_headers || body.empty()) return std::nullopt;
+            if (!matches || in_headers || body.base64.empty()) return std::nullopt;
             return body;
         }
-        if (first && line->find(':') != std::string_view::npos) in_headers = true;
+        if (first && line->find(':') != std::string_view::npos) in_headers = body.has_headers = true;
         first = false;
         if (in_headers) {
             if (line->empty()) in_headers = false;
@@ -79,12 +82,24 @@ std::optional<std::string> read_body(Lines& lines, std::string_view name) {
         }
         if (line->empty()) return std::nullopt;
         for (char c : *line)
-            if (c != ' ' && c != '\t') body.push_back(c);
+            if (c != ' ' && c != '\t') body.base64.push_back(c);
     }
     return std::nullopt;
 }
 
+// CryptoAPI takes a missing or surplus "=" at the end; OpenSSL's reader does not.
+bool is_padded_base64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) return false;
+    std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    for (char c : text.substr(0, text.size() - padding)) {
+        bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!digit) return false;
+    }
+    return true;
+}
+
 std::optional<std::vector<BYTE>> decode_base64(const std::string& text) {
+    if (!is_padded_base64(text)) return std::nullopt;
     DWORD size = 0;
     if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size,
                               nullptr, nullptr))
@@ -112,14 +127,12 @@ PemReading read_pem_certificates(std::string_view pem) {
     if (pem.size() > MAXDWORD) return result;
     Lines lines(pem);
     std::string name;
-    for (;;) {
-        Step step = find_block(lines, name);
-        if (step == Step::end_of_text) break;
-        std::optional<std::string> body;
-        std::optional<std::vector<BYTE>> der;
-        if (step == Step::block) body = read_body(lines, name);
-        if (body) der = decode_base64(*body);
+    while (find_block(lines, name)) {
         bool certificate_name = name == "CERTIFICATE" || name == "X509 CERTIFICATE";
+        std::optional<Body> body = read_body(lines, name);
+        std::optional<std::vector<BYTE>> der;
+        // Headers on a certificate announce encryption, which a trust anchor never has.
+        if (body && !(certificate_name && body->has_headers)) der = decode_base64(body->base64);
         if (!der || (certificate_name && !is_certificate(*der))) {
             result.unreadable_block = true;
             break;
