@@ -1,4 +1,4 @@
-// SHA-256 over OpenSSL's libcrypto: one-shot and incremental.
+// SHA-256: one-shot and incremental (OpenSSL or libgcrypt underneath, chosen by the build).
 #pragma once
 
 #include <array>

@@ -83,6 +83,57 @@ TEST(Ed25519, RfcVectorsAndTampering) {
     EXPECT_FALSE(ed25519_verify(key_from(std::string(64, 'f')), msg2, sig2));
 }
 
+// S + L satisfies the same verification equation as S; only the encoding with S < L is taken,
+// so that a signed record cannot be altered and still verify.
+TEST(Ed25519, RefusesNonCanonicalScalar) {
+    const struct {
+        const char* name;
+        std::string_view signature;
+        bool valid;
+    } cases[] = {
+        {.name = "S", .signature = kSig1, .valid = true},
+        {.name = "S + L",
+         .signature = "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901554c8c7872aa064e049dbb3013fbf29380d25bf5f0595bbe24655141438e7a101b",
+         .valid = false},
+        {.name = "S + 2L",
+         .signature = "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e0652249015539606ecfc469605c735828b6d9ec7295d25bf5f0595bbe24655141438e7a102b",
+         .valid = false},
+        {.name = "S + 15L",
+         .signature = "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901554223ea871b724fd5554fbbfc279dc5a4d35bf5f0595bbe24655141438e7a10fb",
+         .valid = false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ed25519_verify(key_from(kKey1), {}, from_hex(c.signature)), c.valid) << c.name;
+}
+
+// Signatures by the RFC 8032 test 1 key of messages whose byte i is i % 251.
+TEST(Ed25519, MessageLengthLimit) {
+    const struct {
+        std::size_t length;
+        std::string_view signature;
+        bool valid;
+    } cases[] = {
+        {.length = 65472,
+         .signature = "c11e56b26db4348eb6a4d42d2fd359d31e6462cd362e2c5d7212489a3a4c6c6c80019ac2dc661c423afbc6e97dac254a4d714f2d9496f51951492c5b46ecc307",
+         .valid = true},
+        {.length = 65473,
+         .signature = "fdf99aee9c501baae03154db569577eceb255759f6551876f616958ead80900b0cfcc54d7ea999afd59da28665fca9fad1c8fa5ba1c9505982b72bfebaee9507",
+         .valid = false},
+        {.length = 65535,
+         .signature = "33b905f472a09e642d8a128ccbd6b2717b5459113a164a77c1a7a24c81681237f95016b29fad971fc2c3a8b118606370ae53df16bfb13b9c368ddd2e5aea7004",
+         .valid = false},
+        {.length = 65536,
+         .signature = "ec0b92618be6a00364df0096e61fee2c03c1675ed62a143034783625d467d7e371c4e3248940101aacbd52dd4e174e76d152d55e8ac841556087e21b6e0b760b",
+         .valid = false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::byte> message(c.length);
+        for (std::size_t i = 0; i < message.size(); ++i) message[i] = std::byte(i % 251);
+        EXPECT_EQ(ed25519_verify(key_from(kKey1), message, from_hex(c.signature)), c.valid) << c.length;
+        message.back() ^= std::byte{1};
+        EXPECT_FALSE(ed25519_verify(key_from(kKey1), message, from_hex(c.signature))) << c.length;
+    }
+}
+
 TEST(Pem, ReadsCertificatesOnly) {
     std::string ca(build::service_ca_certificate());
     ASSERT_FALSE(ca.empty());
@@ -102,6 +153,74 @@ TEST(Pem, ReadsCertificatesOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(is_pem_certificate(c.text), c.ok) << c.text.substr(0, 80);
     EXPECT_EQ(count_pem_certificates(ca + ca), 2u);
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// How a bundle reads around its certificate blocks: what lies between them, line endings,
+// block names, and a break inside a block.
+TEST(Pem, BlockFraming) {
+    const std::string ca(build::service_ca_certificate());
+    ASSERT_FALSE(ca.empty());
+    const std::string key_block =
+        "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n-----END PUBLIC KEY-----\n";
+    const std::string encrypted_key_block = replaced(
+        key_block, "KEY-----\n", "KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,8C657C9B2BB91003709B3F6F75F5AB12\n\n");
+    const std::size_t first_line_end = ca.find('\n', ca.find('\n') + 1);
+    const std::string body = ca.substr(ca.find('\n') + 1, ca.find("-----END") - ca.find('\n') - 1);
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t certificates;
+        bool ok;
+    } cases[] = {
+        {.name = "CRLF lines", .text = replaced(ca, "\n", "\r\n"), .certificates = 1, .ok = true},
+        {.name = "text before", .text = "issued for the launcher\n" + ca, .certificates = 1, .ok = true},
+        {.name = "text after", .text = ca + "end of bundle\n", .certificates = 1, .ok = true},
+        {.name = "text between", .text = ca + "next:\n" + ca, .certificates = 2, .ok = true},
+        {.name = "no final newline", .text = ca.substr(0, ca.size() - 1), .certificates = 1, .ok = true},
+        {.name = "body on one line",
+         .text = "-----BEGIN CERTIFICATE-----\n" + replaced(body, "\n", "") + "\n-----END CERTIFICATE-----\n",
+         .certificates = 1,
+         .ok = true},
+        {.name = "indented body line", .text = ca.substr(0, first_line_end + 1) + "  " + ca.substr(first_line_end + 1),
+         .certificates = 1,
+         .ok = true},
+        {.name = "old block name", .text = replaced(ca, "CERTIFICATE", "X509 CERTIFICATE"), .certificates = 1, .ok = true},
+        {.name = "other block first", .text = key_block + ca, .certificates = 1, .ok = true},
+        {.name = "other block with headers first", .text = encrypted_key_block + ca, .certificates = 1, .ok = true},
+        {.name = "begin line without dashes", .text = "-----BEGIN CERTIFICATE\n" + ca, .certificates = 1, .ok = true},
+        {.name = "other block only", .text = key_block, .certificates = 0, .ok = false},
+        {.name = "other block broken",
+         .text = replaced(key_block, "MCow", "MC*w") + ca,
+         .certificates = 0,
+         .ok = false},
+        {.name = "trusted block name", .text = replaced(ca, "CERTIFICATE", "TRUSTED CERTIFICATE"), .certificates = 0, .ok = false},
+        {.name = "end names another block", .text = replaced(ca, "END CERTIFICATE", "END X509 CRL"), .certificates = 0, .ok = false},
+        {.name = "no end line", .text = ca.substr(0, ca.find("-----END")), .certificates = 0, .ok = false},
+        {.name = "begin line only", .text = "-----BEGIN CERTIFICATE-----\n", .certificates = 0, .ok = false},
+        {.name = "blank line in body", .text = ca.substr(0, first_line_end + 1) + "\n" + ca.substr(first_line_end + 1),
+         .certificates = 0,
+         .ok = false},
+        {.name = "surplus padding", .text = replaced(ca, "\n-----END", "=\n-----END"), .certificates = 0, .ok = false},
+        {.name = "headers on a certificate",
+         .text = "-----BEGIN CERTIFICATE-----\nComment: issued here\n\n" + ca.substr(ca.find('\n') + 1),
+         .certificates = 0,
+         .ok = false},
+        {.name = "indented begin line", .text = " " + ca, .certificates = 0, .ok = false},
+        {.name = "lower-case begin line", .text = replaced(ca, "BEGIN CERTIFICATE", "begin certificate"), .certificates = 0, .ok = false},
+        {.name = "broken block after", .text = ca + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n",
+         .certificates = 1,
+         .ok = false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(count_pem_certificates(c.text), c.certificates) << c.name;
+        EXPECT_EQ(is_pem_certificate(c.text), c.ok) << c.name;
+    }
 }
 
 }  // namespace
