@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,5 +160,32 @@ std::expected<std::string, std::error_code> read_regular_file(const std::filesys
 }
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+std::expected<File, std::error_code> File::open_or_create(const std::filesystem::path& path, unsigned mode) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    if (fd < 0) return std::unexpected(last_error());
+    File file(fd);
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return std::unexpected(last_error());
+    return file;
+}
+
+bool File::try_lock_exclusive() {
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool File::is_at(const std::filesystem::path& path) const {
+    struct stat mine {}, named {};
+    if (::fstat(fd_, &mine) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+std::expected<void, std::error_code> File::resize(std::uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return std::unexpected(last_error());
+    if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) return std::unexpected(last_error());
+    return {};
+}
 
 }  // namespace qlm::platform

@@ -63,6 +63,7 @@ JobOutcome run_update(net::Client& client, const GameTicket& ticket, const Event
 
     auto installed = find_installed_release(*folder);
     if (installed && is_rollback(*release, *installed)) return fail(RELEASE_VERIFICATION_FAILED);
+    remove_stale_files(*folder, *release);
 
     fs::path manifest_path = *folder / (std::to_string(release->revision) + ".json");
     fs::path launcher_path = *folder / (release->launcher.sha256 + ".exe");
