@@ -1,6 +1,7 @@
 // Downloading a 128 MiB artifact from the stand-in over loopback TLS: fetch_artifact
-// against `curl` writing the same URL to a file, and the download's peak resident memory
-// above the process's baseline.
+// against `curl` writing the same URL to a file, the download's peak resident memory
+// above the process's baseline, and a download that resumes from a partial file holding
+// the first half (the held half is hashed again, the rest comes over the network).
 #include "support/devserver.h"
 #include "updates/download.h"
 #include "updates/install.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,53 @@ void BM_FetchArtifact(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
+double g_resumed_sum = 0;
+int g_resumed_n = 0;
+
+// The first `length` bytes of `from` as `to`.
+void copy_prefix(const std::filesystem::path& from, const std::filesystem::path& to, std::size_t length) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::vector<char> chunk(1 << 20);
+    while (length > 0 && in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), length)));
+        out.write(chunk.data(), in.gcount());
+        length -= static_cast<std::size_t>(in.gcount());
+    }
+}
+
+void BM_FetchArtifactResumed(benchmark::State& state) {
+    auto& f = fixture();
+    auto client = qlm::net::make_service_client(f.server.ca_pem());
+    auto [sender, receiver] = qlm::make_channel<qlm::WorkerEvent>();
+    auto target = f.out.path() / (f.artifact.sha256 + ".exe");
+    auto whole = f.out.path() / "whole.bin";
+    if (!qlm::updates::artifact_file_matches(f.artifact, target)) {
+        auto fetched = qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),
+                                                    qlm::test::TEST_TICKET, sender, "Downloading game");
+        if (!fetched) state.SkipWithError(fetched.error().c_str());
+    }
+    std::filesystem::rename(target, whole);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(target);
+        copy_prefix(whole, qlm::updates::partial_path_for(f.out.path(), f.artifact), kSize / 2);
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        auto result = qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),
+                                                   qlm::test::TEST_TICKET, sender, "Downloading game");
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (receiver.try_receive()) {
+        }
+        if (!result) state.SkipWithError(result.error().c_str());
+        state.SetIterationTime(seconds);
+        g_resumed_sum += seconds;
+        ++g_resumed_n;
+    }
+    std::filesystem::remove(whole);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize / 2));
+}
+
 void BM_Curl(benchmark::State& state) {
     auto& f = fixture();
     auto ca = f.out.path() / "ca.pem";
@@ -100,6 +149,7 @@ void BM_Curl(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FetchArtifact)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchArtifactResumed)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curl)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -114,5 +164,8 @@ int main(int argc, char** argv) {
                     "%.1f ms, ratio %.2f; peak RSS above baseline %.1f MiB (goal < 32)\n",
                     ours * 1e3, theirs * 1e3, theirs / ours, g_ours * 1e3, g_curl * 1e3, g_curl / g_ours,
                     g_peak_above_baseline_kib / 1024.0);
+        if (g_resumed_n > 0)
+            std::printf("resumed from half: fetch_artifact %.1f ms (%.2f of a fresh download's time)\n",
+                        g_resumed_sum / g_resumed_n * 1e3, g_resumed_sum / g_resumed_n / ours);
     }
 }
