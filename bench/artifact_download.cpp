@@ -2,6 +2,7 @@
 // against `curl` writing the same URL to a file, the download's peak resident memory
 // above the process's baseline, and a download that resumes from a partial file holding
 // the first half (the held half is hashed again, the rest comes over the network).
+#include "platform/files.h"
 #include "support/devserver.h"
 #include "updates/download.h"
 #include "updates/install.h"
@@ -111,7 +112,10 @@ void BM_FetchArtifactResumed(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(target);
-        copy_prefix(whole, qlm::updates::partial_path_for(f.out.path(), f.artifact), kSize / 2);
+        auto partial = qlm::updates::partial_path_for(f.out.path(), f.artifact);
+        copy_prefix(whole, partial, kSize / 2);
+        // A partial file of an earlier run is on the disk by now, not in dirty pages.
+        if (auto held = qlm::platform::File::open_read(partial)) (void)held->sync();
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         auto result = qlm::updates::fetch_artifact(f.artifact, f.out.path(), *client, f.server.base_url(),

@@ -245,7 +245,7 @@ std::filesystem::path partial_path_for(const std::filesystem::path& folder, cons
 }
 
 PartialFile::PartialFile(std::filesystem::path path, platform::File file, std::uint64_t size)
-    : path_(std::move(path)), file_(std::move(file)), size_(size) {}
+    : path_(std::move(path)), file_(std::move(file)), size_(size), flushed_(size) {}
 
 std::expected<std::optional<PartialFile>, std::error_code> PartialFile::open(const std::filesystem::path& folder,
                                                                              const Artifact& artifact) {
@@ -281,13 +281,19 @@ std::expected<void, std::error_code> PartialFile::hash_into(crypto::Sha256& hash
 
 std::expected<void, std::error_code> PartialFile::write(std::span<const std::byte> bytes) {
     auto written = file_.write_all(bytes);
-    if (written) size_ += bytes.size();
+    if (!written) return written;
+    size_ += bytes.size();
+    if (size_ - flushed_ >= kWritebackStep) {
+        file_.start_writeback(flushed_, size_ - flushed_);
+        flushed_ = size_;
+    }
     return written;
 }
 
 std::expected<void, std::error_code> PartialFile::cut_to(std::uint64_t size) {
     auto cut = file_.resize(size);
     if (cut) size_ = size;
+    flushed_ = std::min(flushed_, size_);
     return cut;
 }
 

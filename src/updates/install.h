@@ -116,6 +116,7 @@ private:
     std::filesystem::path path_;
     platform::File file_;
     std::uint64_t size_ = 0;
+    std::uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
 };
 
 // The partial file's name for `artifact` in `folder`.
