@@ -118,7 +118,13 @@ public:
             curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
         }
         auto total = request.time_limit ? request.time_limit : config.total_limit;
-        if (total) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, total->count())));
+        stall_ = request.stall;
+        if (total && stall_) {
+            // libcurl's limit would cover the body too; this one is watched here until the head.
+            head_deadline_ = Clock::now() + std::max(*total, std::chrono::milliseconds(1));
+        } else if (total) {
+            curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, total->count())));
+        }
         if (config.connect_limit)
             curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.connect_limit->count()));
         if (request.method == Method::Post) {
@@ -171,8 +177,37 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void give_up(CURLcode code) {
+        finished_ = true;
+        result_ = code;
+    }
+
+    // The head's deadline and the body's stall rule, for requests that carry a rule.
+    void check_limits(Clock::time_point now, Clock::duration waited) {
+        if (!head_done_) {
+            if (head_deadline_ && now >= *head_deadline_) give_up(CURLE_OPERATION_TIMEDOUT);
+            return;
+        }
+        if (!stall_) return;
+        if (!body_started_) {
+            // The wait for the head is the head limit's business.
+            body_started_ = true;
+            return;
+        }
+        stall_waited_ += waited;
+        if (bytes_since_mark_ >= stall_->min_bytes) {
+            bytes_since_mark_ = 0;
+            stall_waited_ = Clock::duration::zero();
+        } else if (stall_waited_ >= stall_->window) {
+            give_up(CURLE_OPERATION_TIMEDOUT);
+        }
+    }
+
     template <class Done>
     void pump(Done done) {
+        auto last = Clock::now();
         while (!done() && !finished_) {
             if (paused_ && pending_.size() - offset_ < want_) {
                 paused_ = false;
@@ -197,7 +232,10 @@ private:
                 }
                 break;
             }
-            if (done()) break;
+            auto now = Clock::now();
+            check_limits(now, now - last);
+            last = now;
+            if (finished_ || done()) break;
             curl_multi_poll(multi_->multi, nullptr, 0, 100, nullptr);
         }
     }
@@ -242,6 +280,7 @@ private:
             self->offset_ = 0;
         }
         self->pending_.append(data, length);
+        self->bytes_since_mark_ += length;
         return length;
     }
 
@@ -258,6 +297,11 @@ private:
     std::string pending_;
     std::size_t offset_ = 0;
     std::size_t want_ = 0;
+    std::optional<StallRule> stall_;
+    std::optional<Clock::time_point> head_deadline_;
+    Clock::duration stall_waited_{};
+    std::size_t bytes_since_mark_ = 0;
+    bool body_started_ = false;
     char error_[CURL_ERROR_SIZE];
 };
 
@@ -303,12 +347,12 @@ Outcome Client::send(const Request& request) {
 }
 
 Outcome Client::get(std::string url, std::vector<Header> headers, std::optional<std::chrono::milliseconds> time_limit) {
-    return send(Request{Method::Get, std::move(url), std::move(headers), {}, time_limit});
+    return send(Request{Method::Get, std::move(url), std::move(headers), {}, time_limit, std::nullopt});
 }
 
 Outcome Client::post(std::string url, std::vector<Header> headers, std::string body,
                      std::optional<std::chrono::milliseconds> time_limit) {
-    return send(Request{Method::Post, std::move(url), std::move(headers), std::move(body), time_limit});
+    return send(Request{Method::Post, std::move(url), std::move(headers), std::move(body), time_limit, std::nullopt});
 }
 
 std::expected<Client, Message> make_service_client() { return make_service_client(build::service_ca_certificate()); }

@@ -38,8 +38,21 @@ struct NoResponse {
 // Why a body read failed; distinct from the end of the body.
 enum class ReadError {
     Broken,    // connection closed or reset before the body's end
-    TimedOut,  // the request's time limit passed during the body
+    TimedOut,  // the request's time limit passed during the body, or the body stalled
 };
+
+// For a body that may take as long as it keeps moving: it is abandoned only when fewer
+// than `min_bytes` arrive in `window` of waiting for them. Time the caller spends between
+// reads does not count against the server.
+struct StallRule {
+    std::size_t min_bytes = 0;
+    std::chrono::milliseconds window{0};
+};
+
+// Artifact bodies: 4 KiB in 30 s. Longer than TCP's retransmission back-off through four
+// lost segments in a row, and a line that cannot carry three segments in that time
+// carries no update.
+inline constexpr StallRule ARTIFACT_STALL_RULE{.min_bytes = 4096, .window = std::chrono::seconds(30)};
 
 struct Header {
     std::string name;
@@ -55,6 +68,9 @@ struct Request {
     std::string body;  // sent for Post
     // Whole-request limit in place of the client's own; the connect limit still applies.
     std::optional<std::chrono::milliseconds> time_limit;
+    // With a stall rule the whole-request limit ends when the response head is in; the
+    // body then runs under the rule instead, however long it takes.
+    std::optional<StallRule> stall;
 };
 
 class Transfer;

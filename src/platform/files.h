@@ -46,6 +46,10 @@ public:
     static std::expected<File, std::error_code> open_read(const std::filesystem::path& path,
                                                           FinalLink final_link = FinalLink::refuse);
 
+    // Opens `path` for reading and writing, creating it when missing, and gives it `mode`;
+    // never truncates. A symbolic link as the last component fails with ELOOP.
+    static std::expected<File, std::error_code> open_or_create(const std::filesystem::path& path, unsigned mode);
+
     bool is_open() const;
 
     // Metadata of the open file.
@@ -64,6 +68,16 @@ public:
     std::expected<void, std::error_code> sync();
     // Closes now and reports the error of close.
     std::expected<void, std::error_code> close();
+
+    // Takes an exclusive lock on the whole file without waiting; false when another open
+    // file (of this or another process) holds one. The lock lasts until the file is closed
+    // and ends with the process however it ends.
+    bool try_lock_exclusive();
+    // True when `path` (its last component not followed) names this very file, so that a
+    // file locked after a rename or removal by its previous holder is known as stale.
+    bool is_at(const std::filesystem::path& path) const;
+    // Cuts or extends the file to `size` bytes and moves the position to its end.
+    std::expected<void, std::error_code> resize(std::uint64_t size);
 
 private:
     struct Native;  // the system's handle, defined by the backend

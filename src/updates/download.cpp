@@ -1,14 +1,17 @@
-// The body goes straight into the temporary file while it is hashed, so memory stays at
-// one read whatever the artifact's size; the target name appears only after the size and
-// the digest have matched.
+// The body goes straight to disk while it is hashed, so memory stays at one read whatever
+// the artifact's size; the target name appears only after the size and the digest have
+// matched. What arrived before an interruption stays in the artifact's partial file and
+// the next try asks only for the rest.
 #include "updates/download.h"
 
 #include "codec/hex.h"
 #include "crypto/sha256.h"
+#include "net/content_range.h"
 #include "updates/install.h"
 #include "updates/release.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace qlm::updates {
@@ -17,6 +20,123 @@ namespace {
 
 // A progress event at least this often (in bytes received) and at the end.
 constexpr std::uint64_t kProgressStep = 65536;
+
+struct Fetch {
+    const Artifact& artifact;
+    net::Client& client;
+    std::string url;
+    std::string_view ticket;
+    UpdateReport& report;
+    std::string_view stage;
+    DownloadOptions options;
+
+    void progress(std::uint64_t received) const {
+        report.progress(stage, static_cast<float>(received) / static_cast<float>(artifact.size));
+    }
+
+    net::Outcome request(std::uint64_t from) const {
+        net::Request request{.url = url, .headers = {{"Authorization", "Bearer " + std::string(ticket)}}};
+        if (from > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(from) + "-"});
+        request.stall = options.stall;
+        return client.send(request);
+    }
+};
+
+// How one try ended: the file is complete and verified, it failed with a message, or all
+// of it arrived and the digest differs.
+enum class Verdict { complete, failed, mismatch };
+
+struct TryResult {
+    Verdict verdict = Verdict::failed;
+    Message message;
+    bool resumed = false;  // the file held bytes from an earlier try
+};
+
+TryResult failed(std::string_view message) { return {Verdict::failed, Message(message), false}; }
+
+// Reads the body after `received` bytes already written to `sink`, with the progress rule.
+// A failure of the sink is a disk problem; more bytes than the artifact's size, a server's.
+template <class Sink>
+TryResult read_body(const Fetch& fetch, net::Response& response, Sink& sink, crypto::Sha256& hasher,
+                    std::uint64_t received, const std::function<void()>& on_overrun) {
+    const Artifact& artifact = fetch.artifact;
+    std::vector<std::byte> buffer(std::clamp<std::size_t>(fetch.options.read_size, 1, net::MAX_READ_SIZE));
+    std::uint64_t at_last_event = received;
+    for (;;) {
+        auto n = response.read(buffer);
+        if (!n) return failed(DOWNLOAD_INTERRUPTED);
+        if (*n == 0) break;
+        if (*n > artifact.size - received) {
+            on_overrun();
+            return failed(RELEASE_VERIFICATION_FAILED);
+        }
+        std::span<const std::byte> chunk(buffer.data(), *n);
+        hasher.update(chunk);
+        if (!sink.write(chunk)) return failed(CHECK_PERMISSIONS);
+        received += *n;
+        if (received == artifact.size || received - at_last_event >= kProgressStep) {
+            fetch.progress(received);
+            at_last_event = received;
+        }
+    }
+    if (received != artifact.size) return failed(RELEASE_VERIFICATION_FAILED);
+    if (codec::hex_encode(hasher.finish()) != artifact.sha256) return {Verdict::mismatch, {}, false};
+    return {Verdict::complete, {}, false};
+}
+
+// The whole body into a temporary of this process's own, as when no partial file can be had.
+std::expected<std::filesystem::path, Message> fetch_whole(const Fetch& fetch, const std::filesystem::path& target) {
+    auto response = fetch.request(0);
+    if (auto message = map_service_status(response)) return std::unexpected(*message);
+    auto file = AtomicFile::create(target, FileMode::Executable);
+    if (!file) return std::unexpected(Message(CHECK_PERMISSIONS));
+    crypto::Sha256 hasher;
+    TryResult result = read_body(fetch, *response, *file, hasher, 0, [] {});
+    if (result.verdict == Verdict::mismatch) return std::unexpected(Message(RELEASE_VERIFICATION_FAILED));
+    if (result.verdict == Verdict::failed) return std::unexpected(result.message);
+    if (!file->commit()) return std::unexpected(Message(CHECK_PERMISSIONS));
+    return target;
+}
+
+// One try into the partial file, continuing what it holds.
+TryResult fetch_into(const Fetch& fetch, PartialFile& partial) {
+    const Artifact& artifact = fetch.artifact;
+    crypto::Sha256 hasher;
+    if (partial.size() > artifact.size || (partial.size() > 0 && !partial.hash_into(hasher))) {
+        if (!partial.cut_to(0)) return failed(CHECK_PERMISSIONS);
+        hasher = crypto::Sha256();
+    }
+    std::uint64_t held = partial.size();
+    if (held == artifact.size) {
+        if (codec::hex_encode(hasher.finish()) != artifact.sha256) return {Verdict::mismatch, {}, true};
+        fetch.progress(held);
+        return {Verdict::complete, {}, true};
+    }
+
+    auto response = fetch.request(held);
+    if (!response) return failed(CANNOT_REACH_UPDATE_SERVICE);
+    int status = response->status();
+    if (status == 200 && held > 0) {
+        // A server or mirror that ignores ranges sends the whole file: start again.
+        if (!partial.cut_to(0)) return failed(CHECK_PERMISSIONS);
+        hasher = crypto::Sha256();
+        held = 0;
+    } else if (status == 206 && held > 0) {
+        auto range = net::parse_content_range(response->header("Content-Range").value_or(""));
+        if (!range || range->first != held || range->last != artifact.size - 1 || range->total != artifact.size)
+            return failed(RELEASE_VERIFICATION_FAILED);
+        fetch.progress(held);
+    } else if (auto message = map_service_status(response)) {
+        return failed(*message);
+    }
+
+    // Bytes past the size prove the server wrong about this response, so none of it stays.
+    std::uint64_t kept = held;
+    auto forget_response = [&] { (void)partial.cut_to(kept); };
+    TryResult result = read_body(fetch, *response, partial, hasher, held, forget_response);
+    result.resumed = held > 0;
+    return result;
+}
 
 }  // namespace
 
@@ -28,34 +148,42 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
     std::filesystem::path target = folder / (artifact.sha256 + ".exe");
     if (artifact_file_matches(artifact, target)) return target;
 
-    std::string url = std::string(base_url) + "/releases/" + artifact.sha256 + ".bin";
-    auto outcome = client.get(std::move(url), {{"Authorization", "Bearer " + std::string(ticket)}});
-    if (auto message = map_service_status(outcome)) return std::unexpected(*message);
-
-    auto file = AtomicFile::create(target, FileMode::Executable);
-    if (!file) return std::unexpected(Message(CHECK_PERMISSIONS));
-
-    crypto::Sha256 hasher;
-    std::vector<std::byte> buffer(std::clamp<std::size_t>(options.read_size, 1, net::MAX_READ_SIZE));
-    std::uint64_t received = 0;
-    std::uint64_t at_last_event = 0;
-    for (;;) {
-        auto n = outcome->read(buffer);
-        if (!n) return std::unexpected(Message(DOWNLOAD_INTERRUPTED));
-        if (*n == 0) break;
-        if (*n > artifact.size - received) return std::unexpected(Message(RELEASE_VERIFICATION_FAILED));
-        std::span<const std::byte> chunk(buffer.data(), *n);
-        hasher.update(chunk);
-        if (!file->write(chunk)) return std::unexpected(Message(CHECK_PERMISSIONS));
-        received += *n;
-        if (received == artifact.size || received - at_last_event >= kProgressStep) {
-            report.progress(stage, static_cast<float>(received) / static_cast<float>(artifact.size));
-            at_last_event = received;
-        }
+    Fetch fetch{artifact, client, std::string(base_url) + "/releases/" + artifact.sha256 + ".bin", ticket, report,
+                stage, options};
+    auto opened = PartialFile::open(folder, artifact);
+    if (!opened) return std::unexpected(Message(CHECK_PERMISSIONS));
+    // Another launcher is downloading the same file: ours goes its own way, whole.
+    if (!*opened) return fetch_whole(fetch, target);
+    PartialFile& partial = **opened;
+    // That other launcher may have finished just before we took the partial file over.
+    if (artifact_file_matches(artifact, target)) {
+        partial.remove();
+        return target;
     }
-    if (received != artifact.size || codec::hex_encode(hasher.finish()) != artifact.sha256)
+
+    TryResult result = fetch_into(fetch, partial);
+    if (result.verdict == Verdict::mismatch && result.resumed) {
+        // What an earlier try left may be what is wrong: once more from the first byte.
+        if (!partial.cut_to(0)) {
+            partial.remove();
+            return std::unexpected(Message(CHECK_PERMISSIONS));
+        }
+        result = fetch_into(fetch, partial);
+    }
+    switch (result.verdict) {
+    case Verdict::mismatch:
+        partial.remove();
         return std::unexpected(Message(RELEASE_VERIFICATION_FAILED));
-    if (!file->commit()) return std::unexpected(Message(CHECK_PERMISSIONS));
+    case Verdict::failed:
+        // A disk that cannot take the file should not keep a part of it either.
+        if (result.message == CHECK_PERMISSIONS || partial.size() == 0) partial.remove();
+        return std::unexpected(result.message);
+    case Verdict::complete: break;
+    }
+    if (!partial.commit(target)) {
+        partial.remove();
+        return std::unexpected(Message(CHECK_PERMISSIONS));
+    }
     return target;
 }
 

@@ -13,14 +13,19 @@
 
 namespace qlm::updates {
 
-// How many bytes fetch_artifact asks the body reader for at a time (tests change it).
+// How fetch_artifact reads a body (tests change them): bytes asked for at a time, and when
+// a body that has stopped moving is given up.
 struct DownloadOptions {
     std::size_t read_size = net::MAX_READ_SIZE;
+    net::StallRule stall = net::ARTIFACT_STALL_RULE;
 };
 
 // `folder`/<sha256>.exe when it already matches; otherwise GET <base_url>/releases/<sha256>.bin
-// with the ticket as bearer, streamed into a temporary file while hashing, and renamed to
-// that name only after size and digest match. Progress is reported under `stage`.
+// with the ticket as bearer, streamed into the artifact's partial file while hashing, and
+// renamed to that name only after size and digest match. A partial file left by an earlier
+// try is continued with a Range request; one that another launcher holds is left to it and
+// the body goes to a temporary of our own. Progress is reported under `stage` and starts at the
+// fraction already held.
 std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& artifact,
                                                              const std::filesystem::path& folder,
                                                              net::Client& client, std::string_view base_url,

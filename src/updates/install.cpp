@@ -130,10 +130,19 @@ void AtomicFile::discard() {
 }
 
 std::expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& target, FileMode mode) {
-    std::filesystem::path temporary = temporary_path_for(target);
-    auto file = platform::File::create_new(temporary, mode == FileMode::Executable ? 0755 : 0644);
-    if (!file) return std::unexpected(file.error());
-    return AtomicFile(target, std::move(temporary), std::move(*file));
+    // Between the create and the lock another launcher's clean-up can take the new file for
+    // a leftover and remove it; a fresh name then follows.
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path temporary = temporary_path_for(target);
+        auto file = platform::File::create_new(temporary, mode == FileMode::Executable ? 0755 : 0644);
+        if (!file) return std::unexpected(file.error());
+        if (file->try_lock_exclusive() && file->is_at(temporary))
+            return AtomicFile(target, std::move(temporary), std::move(*file));
+        if (attempt == 2) {
+            (void)platform::remove_file(temporary);
+            return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+    }
 }
 
 std::expected<void, std::error_code> AtomicFile::write(std::span<const std::byte> bytes) {
@@ -174,6 +183,145 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
                                                            std::string_view bytes, FileMode mode) {
     return write_file_atomically(target, std::as_bytes(std::span(bytes.data(), bytes.size())), mode);
+}
+
+namespace {
+
+constexpr std::string_view kPartSuffix = ".part";
+
+bool is_hex(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+bool is_digits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<sha256>.part": the digest of an artifact, as a release may write it.
+std::optional<std::string_view> partial_digest_of(std::string_view name) {
+    if (!name.ends_with(kPartSuffix)) return std::nullopt;
+    std::string_view digest = name.substr(0, name.size() - kPartSuffix.size());
+    if (digest.size() != 64 || !is_hex(digest)) return std::nullopt;
+    return digest;
+}
+
+// "<stem>.<pid>.part" (earlier builds) or "<stem>.<pid>-<8 hex>.part".
+bool is_temporary_name(std::string_view name) {
+    if (!name.ends_with(kPartSuffix)) return false;
+    std::string_view rest = name.substr(0, name.size() - kPartSuffix.size());
+    auto dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::string_view tag = rest.substr(dot + 1);
+    auto dash = tag.find('-');
+    if (dash == std::string_view::npos) return is_digits(tag);
+    std::string_view random = tag.substr(dash + 1);
+    return is_digits(tag.substr(0, dash)) && random.size() == 8 && is_hex(random);
+}
+
+// Removes `path` when it is a regular file that nobody holds.
+void remove_if_unheld(const std::filesystem::path& path) {
+    auto info = platform::lstat_file(path);
+    if (!info || info->kind != platform::FileKind::Regular) return;
+    auto file = platform::File::open_read(path);
+    if (!file) return;
+    auto opened = file->info();
+    if (!opened || opened->kind != platform::FileKind::Regular) return;
+    if (!file->try_lock_exclusive() || !file->is_at(path)) return;
+    (void)platform::remove_file(path);
+}
+
+}  // namespace
+
+std::filesystem::path partial_path_for(const std::filesystem::path& folder, const Artifact& artifact) {
+    return folder / (artifact.sha256 + std::string(kPartSuffix));
+}
+
+PartialFile::PartialFile(std::filesystem::path path, platform::File file, std::uint64_t size)
+    : path_(std::move(path)), file_(std::move(file)), size_(size), flushed_(size) {}
+
+std::expected<std::optional<PartialFile>, std::error_code> PartialFile::open(const std::filesystem::path& folder,
+                                                                             const Artifact& artifact) {
+    std::filesystem::path path = partial_path_for(folder, artifact);
+    // The last holder may rename or remove the file between our open and our lock: the lock
+    // is then on a file that no longer has the name, and the name is opened again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto file = platform::File::open_or_create(path, 0755);
+        if (!file) return std::unexpected(file.error());
+        if (!file->try_lock_exclusive()) return std::optional<PartialFile>();
+        if (!file->is_at(path)) continue;
+        auto info = file->info();
+        if (!info) return std::unexpected(info.error());
+        if (info->kind != platform::FileKind::Regular) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+        return std::optional<PartialFile>(PartialFile(std::move(path), std::move(*file), info->size));
+    }
+    return std::optional<PartialFile>();
+}
+
+std::expected<void, std::error_code> PartialFile::hash_into(crypto::Sha256& hasher) {
+    std::vector<std::byte> chunk(kHashChunk);
+    std::uint64_t done = 0;
+    while (done < size_) {
+        std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size_ - done));
+        auto n = file_.read(std::span(chunk.data(), ask));
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
+        hasher.update(std::span(chunk.data(), *n));
+        done += *n;
+    }
+    return {};
+}
+
+std::expected<void, std::error_code> PartialFile::write(std::span<const std::byte> bytes) {
+    auto written = file_.write_all(bytes);
+    if (!written) return written;
+    size_ += bytes.size();
+    if (size_ - flushed_ >= kWritebackStep) {
+        file_.start_writeback(flushed_, size_ - flushed_);
+        flushed_ = size_;
+    }
+    return written;
+}
+
+std::expected<void, std::error_code> PartialFile::cut_to(std::uint64_t size) {
+    auto cut = file_.resize(size);
+    if (cut) size_ = size;
+    flushed_ = std::min(flushed_, size_);
+    return cut;
+}
+
+std::expected<void, std::error_code> PartialFile::commit(const std::filesystem::path& target) {
+    std::expected<void, std::error_code> result = file_.sync();
+    // Renamed while still locked, so nobody can take the name's file for a free partial file.
+    if (result) result = platform::rename_replace(path_, target);
+    auto closed = file_.close();
+    if (result && !closed) result = closed;
+    return result;
+}
+
+void PartialFile::remove() {
+    (void)platform::remove_file(path_);
+    (void)file_.close();
+}
+
+void remove_stale_files(const std::filesystem::path& folder, const Release& current) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return;
+    std::vector<std::string> names;
+    for (auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
+        if (ec) break;
+        names.push_back(it->path().filename().string());
+    }
+    for (const std::string& name : names) {
+        if (auto digest = partial_digest_of(name)) {
+            if (*digest == current.game.sha256 || *digest == current.launcher.sha256) continue;
+            remove_if_unheld(folder / name);
+        } else if (is_temporary_name(name)) {
+            remove_if_unheld(folder / name);
+        }
+    }
 }
 
 }  // namespace qlm::updates

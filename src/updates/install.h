@@ -4,6 +4,7 @@
 
 #include "common/artifact.h"
 #include "common/message.h"
+#include "crypto/sha256.h"
 #include "platform/files.h"
 #include "updates/release.h"
 
@@ -38,6 +39,8 @@ bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path
 
 // The temporary name used while writing `target`: extension replaced by
 // "<pid>-<random hex>.part" (or that appended after a "." when there is no extension).
+// Its writer holds a lock on it for as long as it exists, which is how a leftover of a
+// dead process is told from a file being written.
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 
 // File mode: executables get 0755 (Linux cannot start them otherwise), data 0644.
@@ -80,5 +83,49 @@ private:
     std::uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
     bool pending_ = true;  // the temporary file exists and is ours to remove
 };
+
+// What an interrupted download of `artifact` received so far, kept in `folder` under the
+// artifact's digest ("<sha256>.part") so that only the same artifact continues it. Its
+// holder keeps an exclusive lock on it: two launchers never write one partial file.
+class PartialFile {
+public:
+    // Opens or creates the partial file and locks it; nothing when another launcher holds it.
+    static std::expected<std::optional<PartialFile>, std::error_code> open(const std::filesystem::path& folder,
+                                                                           const Artifact& artifact);
+    PartialFile(PartialFile&&) noexcept = default;
+    PartialFile& operator=(PartialFile&&) = delete;
+
+    // Bytes held.
+    std::uint64_t size() const { return size_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Feeds the held bytes to `hasher`, first to last; writes then append after them.
+    std::expected<void, std::error_code> hash_into(crypto::Sha256& hasher);
+    // Appends bytes.
+    std::expected<void, std::error_code> write(std::span<const std::byte> bytes);
+    // Keeps only the first `size` bytes (0 starts over).
+    std::expected<void, std::error_code> cut_to(std::uint64_t size);
+    // Flushes to disk and renames over `target`; the partial file is gone afterwards.
+    std::expected<void, std::error_code> commit(const std::filesystem::path& target);
+    // Deletes the partial file.
+    void remove();
+
+private:
+    PartialFile(std::filesystem::path path, platform::File file, std::uint64_t size);
+
+    std::filesystem::path path_;
+    platform::File file_;
+    std::uint64_t size_ = 0;
+    std::uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
+};
+
+// The partial file's name for `artifact` in `folder`.
+std::filesystem::path partial_path_for(const std::filesystem::path& folder, const Artifact& artifact);
+
+// Removes what interrupted work left in the install folder: temporary files whose writer
+// is gone, and partial files whose writer is gone and that belong to no artifact of
+// `current` (a partial file of `current` stays, to be resumed). A file some running
+// launcher still holds is never touched.
+void remove_stale_files(const std::filesystem::path& folder, const Release& current);
 
 }  // namespace qlm::updates

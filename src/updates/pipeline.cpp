@@ -53,6 +53,7 @@ std::expected<UpdateOutcome, Message> run_update(net::Client& client, const Game
 
     auto installed = find_installed_release(*folder);
     if (installed && is_rollback(*release, *installed)) return fail(RELEASE_VERIFICATION_FAILED);
+    remove_stale_files(*folder, *release);
 
     fs::path manifest_path = *folder / (std::to_string(release->revision) + ".json");
     fs::path launcher_path = *folder / (release->launcher.sha256 + ".exe");

@@ -53,7 +53,9 @@ e2e_misbehave "drop_after=$((game_size / 2))&target=bin"
 e2e_resume "$line" "$E2E_LAUNCHER_16"
 e2e_wait_failed_of "$E2E_LAUNCHER_PID"
 cp "$E2E_DIR/probe-$E2E_LAUNCHER_PID.png" "$E2E_SHOTS/faults-2-interrupted.png"
-[ -z "$(ls -A "$E2E_INSTALL")" ] || e2e_fail "an interrupted download left: $(ls -A "$E2E_INSTALL" | tr '\n' ' ')"
+# What arrived stays in the partial file for the next try, and nothing else.
+[ "$(ls -A "$E2E_INSTALL")" = "$game_sha.part" ] || e2e_fail "an interrupted download left: $(ls -A "$E2E_INSTALL" | tr '\n' ' ')"
+[ "$(stat -c %s "$E2E_INSTALL/$game_sha.part")" = $((game_size / 2)) ] || e2e_fail "the partial file does not hold what arrived"
 e2e_stop "$E2E_LAUNCHER_PID"
 e2e_behave
 rm -rf "$LOCALAPPDATA/Quellmoor"

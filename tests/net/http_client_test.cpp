@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "net/content_range.h"
+
 #include "support/devserver.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +153,80 @@ TEST_F(HttpClientTest, TimeLimitBeforeAndDuringTheBody) {
     auto body = slow->read_up_to(body_.size());
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error(), ReadError::TimedOut);
+}
+
+TEST_F(HttpClientTest, StallRuleTakesOverFromTheLimitOnceTheHeadIsIn) {
+    const StallRule rule{.min_bytes = 4096, .window = 400ms};
+    auto request = [&](std::chrono::milliseconds limit) {
+        return Request{.url = url(), .headers = bearer(), .time_limit = limit, .stall = rule};
+    };
+    // The head still has its limit.
+    ASSERT_TRUE(server_->misbehave("hang=1"));
+    auto c = client();
+    auto silent = c.send(request(500ms));
+    ASSERT_FALSE(silent);
+    EXPECT_EQ(silent.error().reason, NoResponseReason::TimedOut);
+
+    // A body that keeps moving runs past it: 200000 bytes at 100000 a second against 500 ms.
+    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=100000"));
+    auto moving = c.send(request(500ms));
+    ASSERT_TRUE(moving) << moving.error().detail;
+    auto whole = moving->read_up_to(body_.size() + 1);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, body_);
+
+    // A body that stops is a timed-out read once the window passes without 4096 bytes, and
+    // every byte that came before it is still handed over first.
+    ASSERT_TRUE(server_->reset() && server_->misbehave("stall_after=70000"));
+    auto stopping = c.send(request(120s));
+    ASSERT_TRUE(stopping) << stopping.error().detail;
+    auto before_stall = stopping->read_up_to(body_.size() + 1);
+    ASSERT_FALSE(before_stall);
+    EXPECT_EQ(before_stall.error(), ReadError::TimedOut);
+    auto again = c.send(request(120s));
+    ASSERT_TRUE(again);
+    std::string got;
+    std::vector<std::byte> buffer(MAX_READ_SIZE);
+    for (;;) {
+        auto n = again->read(buffer);
+        if (!n) {
+            EXPECT_EQ(n.error(), ReadError::TimedOut);
+            break;
+        }
+        ASSERT_NE(*n, 0u) << "a stalled body never looks ended";
+        got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+    }
+    EXPECT_EQ(got, body_.substr(0, 70000));
+}
+
+TEST(ContentRange, ReadsOnlyARangeInsideItsWhole) {
+    struct Case { std::string_view text; std::optional<ContentRange> range; };
+    const Case cases[] = {
+        {"bytes 100-199/200", ContentRange{100, 199, 200}},
+        {"bytes 0-0/1", ContentRange{0, 0, 1}},
+        {"BYTES 5-9/10", ContentRange{5, 9, 10}},
+        {"bytes 5-9/*", ContentRange{5, 9, std::nullopt}},
+        {"bytes 0-18446744073709551614/18446744073709551615",
+         ContentRange{0, 18446744073709551614u, 18446744073709551615u}},
+        {"bytes 0-18446744073709551615/18446744073709551616", std::nullopt},
+        {"bytes 200-199/300", std::nullopt},
+        {"bytes 100-200/200", std::nullopt},
+        {"bytes */200", std::nullopt},
+        {"bytes 1-2/3 ", std::nullopt},
+        {"bytes  1-2/3", std::nullopt},
+        {"bytes -1-2/3", std::nullopt},
+        {"bytes 1-2", std::nullopt},
+        {"items 1-2/3", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto got = parse_content_range(c.text);
+        ASSERT_EQ(got.has_value(), c.range.has_value()) << c.text;
+        if (!got) continue;
+        EXPECT_EQ(got->first, c.range->first) << c.text;
+        EXPECT_EQ(got->last, c.range->last) << c.text;
+        EXPECT_EQ(got->total, c.range->total) << c.text;
+    }
 }
 
 TEST_F(HttpClientTest, BrokenBodyIsAReadErrorNotAnEnd) {

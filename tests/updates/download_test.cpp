@@ -139,26 +139,36 @@ TEST_F(FetchArtifact, InstalledFileIsExecutableAndReusedOrReplaced) {
     EXPECT_EQ(test::read_text(*repaired.result), bytes);
 }
 
-TEST_F(FetchArtifact, WrongBodiesLeaveNothing) {
+TEST_F(FetchArtifact, WrongBodiesNeverCarryTheFinalName) {
     std::string bytes = pattern_bytes(100000, 3);
     Artifact a = serve(bytes);
-    struct Case { std::string knobs; std::string_view message; };
+    const std::string partial = a.sha256 + ".part";
+    // What the folder holds afterwards: nothing, or the partial file with the bytes that
+    // arrived before the body went wrong, kept for the next try.
+    struct Case { std::string knobs; std::string_view message; std::size_t kept; };
     const Case cases[] = {
-        {"extra=1", RELEASE_VERIFICATION_FAILED},
-        {"truncate=1", RELEASE_VERIFICATION_FAILED},
-        {"drop_after=70000", DOWNLOAD_INTERRUPTED},
-        {"status=401", SESSION_EXPIRED},
-        {"status=403", SESSION_EXPIRED},
-        {"status=404", RELEASE_UNAVAILABLE},
-        {"redirect=https://127.0.0.1:1/", RELEASE_UNAVAILABLE},
+        {"extra=1", RELEASE_VERIFICATION_FAILED, 0},
+        {"truncate=1", RELEASE_VERIFICATION_FAILED, 99999},
+        {"drop_after=70000", DOWNLOAD_INTERRUPTED, 70000},
+        {"status=401", SESSION_EXPIRED, 0},
+        {"status=403", SESSION_EXPIRED, 0},
+        {"status=404", RELEASE_UNAVAILABLE, 0},
+        {"redirect=https://127.0.0.1:1/", RELEASE_UNAVAILABLE, 0},
     };
     for (const Case& c : cases) {
+        std::filesystem::remove(folder_ / partial);
         ASSERT_TRUE(server_->reset() && server_->misbehave(c.knobs));
         auto run = fetch(a);
         ASSERT_FALSE(run.result) << c.knobs;
         EXPECT_EQ(run.result.error(), c.message) << c.knobs;
-        expect_folder({});
+        if (c.kept == 0) {
+            expect_folder({});
+        } else {
+            expect_folder({partial});
+            EXPECT_EQ(test::read_text(folder_ / partial), bytes.substr(0, c.kept)) << c.knobs;
+        }
     }
+    std::filesystem::remove(folder_ / partial);
     ASSERT_TRUE(server_->reset());
 
     // Size + 1 bytes.
@@ -170,7 +180,7 @@ TEST_F(FetchArtifact, WrongBodiesLeaveNothing) {
     EXPECT_EQ(over.events[0].progress, 65536.0f / 100000.0f);
     ASSERT_TRUE(server_->reset());
 
-    // Right length, other content.
+    // Right length, other content: nothing of it is kept.
     Artifact lie{a.sha256, a.size};
     server_->put_artifact(a.sha256, pattern_bytes(100000, 4));
     auto wrong = fetch(lie);
@@ -183,21 +193,177 @@ TEST_F(FetchArtifact, WrongBodiesLeaveNothing) {
     EXPECT_EQ(refused.result.error(), SESSION_EXPIRED);
 }
 
+TEST_F(FetchArtifact, ResumesFromThePartialFileAndBadServersLoseNothing) {
+    const std::string bytes = pattern_bytes(300000, 11);
+    Artifact a = serve(bytes);
+    const std::filesystem::path partial = folder_ / (a.sha256 + ".part");
+    const std::size_t held = 120000;
+    const std::string asked = "range=bytes=" + std::to_string(held) + "-";
+    // `kept`: the partial file's length afterwards (its bytes are the artifact's first ones);
+    // `first_event`: the fraction of the first progress event.
+    struct Case {
+        std::string knobs;
+        std::string_view message;  // empty: installed
+        std::size_t kept;
+        float first_event;
+    };
+    const Case cases[] = {
+        {.knobs = "", .message = "", .kept = 0, .first_event = 0.4f},
+        {.knobs = "ignore_range=1", .message = "", .kept = 0, .first_event = 65536.0f / 300000.0f},
+        {.knobs = "range_shift=1", .message = RELEASE_VERIFICATION_FAILED, .kept = held, .first_event = -1},
+        {.knobs = "range_past=1", .message = RELEASE_VERIFICATION_FAILED, .kept = held, .first_event = -1},
+        {.knobs = "extra=1", .message = RELEASE_VERIFICATION_FAILED, .kept = held, .first_event = 0.4f},
+        {.knobs = "drop_after=100000", .message = DOWNLOAD_INTERRUPTED, .kept = held + 100000, .first_event = 0.4f},
+        {.knobs = "status=416", .message = RELEASE_UNAVAILABLE, .kept = held, .first_event = -1},
+        {.knobs = "status=500", .message = RELEASE_UNAVAILABLE, .kept = held, .first_event = -1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder_ / (a.sha256 + ".exe"));
+        test::write_text(partial, bytes.substr(0, held));
+        ASSERT_TRUE(server_->reset());
+        if (!c.knobs.empty()) ASSERT_TRUE(server_->misbehave(c.knobs));
+        std::string log_before = server_->log();
+        auto run = fetch(a);
+        std::string log = server_->log().substr(log_before.size());
+        EXPECT_NE(log.find(asked), std::string::npos) << c.knobs << ": the request asks for the rest\n" << log;
+        if (c.first_event < 0) {
+            EXPECT_TRUE(run.events.empty()) << c.knobs;
+        } else {
+            ASSERT_FALSE(run.events.empty()) << c.knobs;
+            EXPECT_EQ(run.events.front().progress, c.first_event) << c.knobs;
+        }
+        if (c.message.empty()) {
+            ASSERT_TRUE(run.result) << c.knobs << ": " << run.result.error();
+            EXPECT_EQ(test::read_text(*run.result), bytes) << c.knobs;
+            EXPECT_EQ(run.events.back().progress, 1.0f) << c.knobs;
+            expect_folder({a.sha256 + ".exe"});
+            continue;
+        }
+        ASSERT_FALSE(run.result) << c.knobs;
+        EXPECT_EQ(run.result.error(), c.message) << c.knobs;
+        expect_folder({a.sha256 + ".part"});
+        EXPECT_EQ(test::read_text(partial), bytes.substr(0, c.kept)) << c.knobs;
+    }
+
+    // What a dropped connection left is continued: the next try asks only for what is missing.
+    ASSERT_TRUE(server_->reset());
+    test::write_text(partial, bytes.substr(0, held + 100000));
+    std::string log_before = server_->log();
+    auto finished = fetch(a);
+    ASSERT_TRUE(finished.result) << finished.result.error();
+    EXPECT_EQ(test::read_text(*finished.result), bytes);
+    std::string log = server_->log().substr(log_before.size());
+    EXPECT_NE(log.find("range=bytes=" + std::to_string(held + 100000) + "- sent=" + std::to_string(80000)),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(FetchArtifact, DamagedPartialFileIsDownloadedWholeOnce) {
+    const std::string bytes = pattern_bytes(200000, 12);
+    Artifact a = serve(bytes);
+    const std::filesystem::path partial = folder_ / (a.sha256 + ".part");
+    std::string damaged = bytes.substr(0, 90000);
+    damaged[500] ^= 1;
+
+    test::write_text(partial, damaged);
+    std::size_t before = server_->requests();
+    auto repaired = fetch(a);
+    ASSERT_TRUE(repaired.result) << repaired.result.error();
+    EXPECT_EQ(test::read_text(*repaired.result), bytes);
+    EXPECT_EQ(server_->requests(), before + 2) << "the rest, then the whole file";
+    expect_folder({a.sha256 + ".exe"});
+
+    // A server whose file is wrong as well: the failure comes after the second try, and
+    // nothing of either stays.
+    std::filesystem::remove(*repaired.result);
+    test::write_text(partial, damaged);
+    server_->put_artifact(a.sha256, pattern_bytes(200000, 13));
+    before = server_->requests();
+    auto wrong = fetch(a);
+    ASSERT_FALSE(wrong.result);
+    EXPECT_EQ(wrong.result.error(), RELEASE_VERIFICATION_FAILED);
+    EXPECT_EQ(server_->requests(), before + 2);
+    expect_folder({});
+
+    // A partial file longer than the artifact is no part of it: the whole file is fetched.
+    server_->put_artifact(a.sha256, bytes);
+    test::write_text(partial, bytes + "tail");
+    std::string log_before = server_->log();
+    auto longer = fetch(a);
+    ASSERT_TRUE(longer.result) << longer.result.error();
+    EXPECT_EQ(test::read_text(*longer.result), bytes);
+    EXPECT_EQ(server_->log().substr(log_before.size()).find("range=bytes"), std::string::npos);
+
+    // A complete, right partial file (the process died before the rename) needs no request.
+    std::filesystem::remove(*longer.result);
+    test::write_text(partial, bytes);
+    before = server_->requests();
+    auto complete = fetch(a);
+    ASSERT_TRUE(complete.result) << complete.result.error();
+    EXPECT_EQ(server_->requests(), before);
+    ASSERT_EQ(complete.events.size(), 1u);
+    EXPECT_EQ(complete.events[0].progress, 1.0f);
+    expect_folder({a.sha256 + ".exe"});
+}
+
+TEST_F(FetchArtifact, PartialFileHeldByAnotherDownloadIsLeftAlone) {
+    const std::string bytes = pattern_bytes(150000, 14);
+    Artifact a = serve(bytes);
+    const std::filesystem::path partial = folder_ / (a.sha256 + ".part");
+    test::write_text(partial, bytes.substr(0, 50000));
+    // Locks are per open file, so the other holder may as well live in this process.
+    auto other = PartialFile::open(folder_, a);
+    ASSERT_TRUE(other && *other);
+
+    std::string log_before = server_->log();
+    auto run = fetch(a);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(test::read_text(*run.result), bytes);
+    EXPECT_EQ(server_->log().substr(log_before.size()).find("range=bytes"), std::string::npos)
+        << "the whole file, not the other download's rest";
+    EXPECT_EQ(test::read_text(partial), bytes.substr(0, 50000)) << "the other download's bytes are untouched";
+    expect_folder({a.sha256 + ".exe", a.sha256 + ".part"});
+
+    // Once the holder has let go, the file is free again.
+    other->reset();
+    auto again = PartialFile::open(folder_, a);
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->size(), 50000u);
+}
+
 TEST_F(FetchArtifact, TimeLimitsAndFolderProblems) {
     Artifact a = serve(pattern_bytes(100000, 5));
+    const std::string partial = a.sha256 + ".part";
     ASSERT_TRUE(server_->misbehave("hang=1"));
     auto silent = fetch(a, 65536, 500ms);
     ASSERT_FALSE(silent.result);
     EXPECT_EQ(silent.result.error(), CANNOT_REACH_UPDATE_SERVICE);
-
-    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=20000"));
-    auto slow = fetch(a, 65536, 1500ms);
-    ASSERT_FALSE(slow.result);
-    EXPECT_EQ(slow.result.error(), DOWNLOAD_INTERRUPTED);
     expect_folder({});
+
+    // A body that keeps moving has no wall-clock limit: 40000 bytes at 20000 bytes a second
+    // outlast a whole-request limit of half a second.
+    Artifact slow_one = serve(pattern_bytes(40000, 6));
+    ASSERT_TRUE(server_->reset() && server_->misbehave("rate=20000"));
+    auto slow = fetch(slow_one, 65536, 500ms);
+    ASSERT_TRUE(slow.result) << slow.result.error();
+    std::filesystem::remove(*slow.result);
     ASSERT_TRUE(server_->reset());
 
-    // A leftover temporary in the Part's old form, for this very process id, is no obstacle.
+    // A body that stops is given up under the stall rule and keeps what it had.
+    ASSERT_TRUE(server_->misbehave("stall_after=30000"));
+    auto client = net::make_service_client(server_->ca_pem(), 120s);
+    auto [sender, receiver] = make_channel<WorkerEvent>();
+    auto stalled = fetch_artifact(a, folder_, *client, server_->base_url(), test::TEST_TICKET, sender,
+                                  "Downloading game",
+                                  DownloadOptions{.stall = {.min_bytes = 4096, .window = 300ms}});
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error(), DOWNLOAD_INTERRUPTED);
+    expect_folder({partial});
+    EXPECT_EQ(std::filesystem::file_size(folder_ / partial), 30000u);
+    ASSERT_TRUE(server_->reset());
+    std::filesystem::remove(folder_ / partial);
+
+    // A leftover temporary in the earlier name form, for this very process id, is no obstacle.
     std::string pid = std::to_string(getpid());
     test::write_text(folder_ / (a.sha256 + "." + pid + ".part"), "stale");
     auto past_leftover = fetch(a);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -29,53 +30,120 @@ void sleep_interruptible(const Knobs& knobs, std::chrono::milliseconds total) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-// Serves `path` (with the body shaping of `m`) as the response.
+// The byte range a request asks for, when it is one range this stand-in serves.
+struct AskedRange {
+    std::size_t first = 0;
+    std::optional<std::size_t> last;
+};
+
+std::optional<AskedRange> asked_range(const httplib::Request& request) {
+    static const std::regex form(R"(bytes=([0-9]{1,15})-([0-9]{0,15}))");
+    std::smatch match;
+    std::string value = request.get_header_value("Range");
+    if (!std::regex_match(value, match, form)) return std::nullopt;
+    AskedRange range{std::stoull(match[1].str()), std::nullopt};
+    if (match[2].length() > 0) range.last = std::stoull(match[2].str());
+    if (range.last && *range.last < range.first) return std::nullopt;
+    return range;
+}
+
+std::string request_line(const httplib::Request& request) {
+    return request.method + " " + request.path +
+           " range=" + (request.has_header("Range") ? request.get_header_value("Range") : "-");
+}
+
+void log_line(const std::string& line) {
+    // One write per line, so lines of concurrent requests do not interleave.
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Serves `path` (with the body shaping of `m`) as the response, or the asked part of it.
 void serve_file(const std::filesystem::path& path, bool is_manifest, const Misbehaviour& m,
-                std::shared_ptr<Knobs> knobs, httplib::Response& response) {
+                std::shared_ptr<Knobs> knobs, const httplib::Request& request, httplib::Response& response) {
+    std::string what = request_line(request);
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec || !std::filesystem::is_regular_file(path, ec)) {
         response.status = 404;
         response.set_content("not found\n", "text/plain");
+        log_line(what + " status=404");
         return;
     }
     std::size_t length = size;
     length = m.truncate_bytes > length ? 0 : length - m.truncate_bytes;
     std::size_t padded = is_manifest && m.pad_to > length ? m.pad_to : length;
-    std::size_t total = padded + m.extra_bytes;
+
+    // The body is bytes [begin, end) of the padded file followed by `extra` junk bytes;
+    // bytes past the file read as junk too.
+    std::size_t begin = 0, end = padded;
+    response.status = 200;
+    auto range = m.ignore_range ? std::nullopt : asked_range(request);
+    if (range) {
+        if (range->first >= padded) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(padded));
+            log_line(what + " status=416");
+            return;
+        }
+        begin = range->first + m.range_shift;
+        end = std::min(range->last ? *range->last + 1 : padded, padded) + m.range_past;
+        if (begin >= end) begin = end - 1;
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(begin) + "-" + std::to_string(end - 1) + "/" +
+                                                 std::to_string(padded + m.range_past));
+    }
+    std::size_t total = end - begin + m.extra_bytes;
+    log_line(what + " status=" + std::to_string(response.status) + " length=" + std::to_string(total));
+
     // The declared length stays the honest one when the connection is to be dropped, so
     // the client sees a body that breaks off, not a short one.
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-    response.status = 200;
+    auto sent = std::make_shared<std::size_t>(0);
     response.set_content_provider(
         total, is_manifest ? "application/json" : "application/octet-stream",
-        [file, length, padded, total, m, knobs](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+        [file, begin, length, padded, total, m, knobs, sent](std::size_t offset, std::size_t want,
+                                                             httplib::DataSink& sink) {
             std::size_t chunk = std::min<std::size_t>(want, 256 * 1024);
             if (m.rate) chunk = std::max<std::size_t>(1, std::min(chunk, m.rate / 10 ? m.rate / 10 : 1));
             if (m.drop_after) {
                 if (offset >= *m.drop_after) return false;
                 chunk = std::min(chunk, *m.drop_after - offset);
             }
+            if (m.stall_after) {
+                if (offset >= *m.stall_after) {
+                    sleep_interruptible(*knobs, std::chrono::minutes(10));
+                    return false;
+                }
+                chunk = std::min(chunk, *m.stall_after - offset);
+            }
             chunk = std::min(chunk, total - offset);
             std::vector<char> bytes(chunk);
+            std::size_t at = begin + offset;  // position in the padded file
             std::size_t done = 0;
-            if (offset < length) {
-                std::size_t from_file = std::min(chunk, length - offset);
-                file->seekg(static_cast<std::streamoff>(offset));
+            if (at < length) {
+                std::size_t from_file = std::min(chunk, length - at);
+                file->seekg(static_cast<std::streamoff>(at));
                 file->read(bytes.data(), static_cast<std::streamsize>(from_file));
                 if (static_cast<std::size_t>(file->gcount()) != from_file) return false;
                 done = from_file;
             }
-            for (; done < chunk; ++done) bytes[done] = (offset + done < padded) ? ' ' : 'x';
+            for (; done < chunk; ++done) bytes[done] = (at + done < padded) ? ' ' : 'x';
             if (m.rate) sleep_interruptible(*knobs, std::chrono::milliseconds(1000 * chunk / m.rate));
             if (knobs->stopping) return false;
-            return sink.write(bytes.data(), bytes.size());
-        });
+            if (!sink.write(bytes.data(), bytes.size())) return false;
+            *sent += chunk;
+            return true;
+        },
+        [what, sent](bool) { log_line(what + " sent=" + std::to_string(*sent)); });
 }
 
 void handle(const std::filesystem::path& file, bool is_manifest, const httplib::Request& request,
             httplib::Response& response, const TicketCheck& accepts, const std::shared_ptr<Knobs>& knobs) {
     knobs->count_request();
+    log_line(request_line(request));
+    // Ranges are answered here alone: httplib would otherwise cut every body (error pages
+    // too) to the asked range on its own. The request object is httplib's, not const.
+    const_cast<httplib::Request&>(request).ranges.clear();
     std::string ticket = bearer_of(request);
     if (ticket.empty() || !accepts(ticket)) {
         response.status = 401;
@@ -102,7 +170,7 @@ void handle(const std::filesystem::path& file, bool is_manifest, const httplib::
             response.set_content("misbehaving on purpose\n", "text/plain");
         return;
     }
-    serve_file(file, is_manifest, m, knobs, response);
+    serve_file(file, is_manifest, m, knobs, request, response);
 }
 
 }  // namespace
@@ -135,6 +203,10 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
         m.hang = value == "1" || value == "true";
         return true;
     }
+    if (name == "ignore_range") {
+        m.ignore_range = value == "1" || value == "true";
+        return true;
+    }
     auto number = parse_size(value);
     if (!number) return false;
     if (name == "status") m.status = static_cast<int>(*number);
@@ -144,6 +216,9 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
     else if (name == "rate") m.rate = *number;
     else if (name == "drop_after") m.drop_after = *number;
     else if (name == "delay_ms") m.delay_ms = *number;
+    else if (name == "stall_after") m.stall_after = *number;
+    else if (name == "range_shift") m.range_shift = *number;
+    else if (name == "range_past") m.range_past = *number;
     else return false;
     return true;
 }

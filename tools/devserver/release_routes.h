@@ -1,6 +1,8 @@
 // The stand-in release service: GET /releases/<platform>.json and /releases/<sha256>.bin
 // from a folder laid out exactly as a static server would serve it, behind a bearer
-// ticket check, plus knobs that make it misbehave the way real networks do.
+// ticket check, with single byte ranges ("Range: bytes=N-" or "bytes=N-M") answered by 206,
+// plus knobs that make it misbehave the way real networks and servers do. Every release
+// request is logged with its range, its status and the body bytes sent.
 //
 //   <root>/releases/<platform>.json   the signed envelope
 //   <root>/releases/<sha256>.bin      each artifact under its digest
@@ -36,6 +38,11 @@ struct Misbehaviour {
     std::optional<std::size_t> drop_after;  // close the connection after this many body bytes
     std::size_t delay_ms = 0;       // wait this long before answering
     bool hang = false;              // never answer (until reset or the server stops)
+    std::optional<std::size_t> stall_after;  // stop sending (but keep the connection) after this many body bytes
+    // Ranges: honoured by default, as a static server does.
+    bool ignore_range = false;      // answer a Range request with the whole file and 200
+    std::size_t range_shift = 0;    // a 206 that starts this many bytes later than asked (and says so)
+    std::size_t range_past = 0;     // a 206 whose range and body run this many bytes past the file's end
 };
 
 // Knobs shared by the routes and the admin endpoint; safe across server threads.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,32 @@ std::expected<void, std::error_code> rename_replace(const std::filesystem::path&
 
 std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<File, std::error_code> File::open_or_create(const std::filesystem::path& path, unsigned mode) {
+    detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode)));
+    if (!fd.valid()) return std::unexpected(last_error());
+    if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return std::unexpected(last_error());
+    return File(std::make_unique<Native>(std::move(fd)));
+}
+
+bool File::try_lock_exclusive() {
+    for (;;) {
+        if (::flock(fd_of(native_), LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool File::is_at(const std::filesystem::path& path) const {
+    struct stat mine {}, named {};
+    if (::fstat(fd_of(native_), &mine) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+std::expected<void, std::error_code> File::resize(std::uint64_t size) {
+    if (::ftruncate(fd_of(native_), static_cast<off_t>(size)) != 0) return std::unexpected(last_error());
+    if (::lseek(fd_of(native_), static_cast<off_t>(size), SEEK_SET) < 0) return std::unexpected(last_error());
     return {};
 }
 
