@@ -94,6 +94,12 @@ endfunction()
 # every .cpp in this folder, registered with CTest test by test.
 function(qlm_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(DEFINED qlm_folder_${dep} AND qlm_folder_${dep} IN_LIST QLM_PENDING_MODULES)
+      message(FATAL_ERROR "qlm_${name}_tests links ${dep}, which this build leaves out "
+                          "(no ${CMAKE_SYSTEM_NAME} backend yet: cmake/QlmWindows.cmake)")
+    endif()
+  endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(qlm_${name}_tests ${sources})
   target_include_directories(qlm_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -11,6 +11,9 @@ set(QLM_WINDOWS_PENDING_MODULES
 # they use no POSIX call and no module listed above.
 set(QLM_WINDOWS_TESTS toolchain common codec mesh appearance face)
 
+# Icons, the manifest and version information are resources (windres).
+enable_language(RC)
+
 # A Windows build runs its test programs under Wine (cmake/wine-run); the ones that draw
 # get a display of their own when the caller has none.
 set(QLM_WINE_RUN ${CMAKE_CROSSCOMPILING_EMULATOR})
