@@ -1,20 +1,21 @@
 # What a Windows build (cmake/toolchain-mingw-w64.cmake) holds and what it gets in place
 # of the Linux packages it cannot use.
 
-# Modules that have no Windows backend yet, and so are not in a Windows build. A module
-# leaves this list when its Windows files come; the modules above it follow once nothing
-# they link is listed here.
+# Modules that have no Windows backend yet, and so are not in a Windows build (each only
+# lends its headers: qlm_headers_only). A module leaves this list when its Windows files
+# come; one above it can leave once nothing it calls into is listed here.
 set(QLM_WINDOWS_PENDING_MODULES
   platform crypto net shell settings hub signin updates screen studio main)
 
 # Test folders whose programs run under Wine in a Windows build (ctest --preset windows):
-# they use no POSIX call and no module listed above.
+# they use no POSIX call and link no module listed above (qlm_tests refuses that by name).
+# Programs labelled gui run with a display of their own.
 set(QLM_WINDOWS_TESTS toolchain common codec mesh appearance face)
 
 # Icons, the manifest and version information are resources (windres).
 enable_language(RC)
 
-# A Windows build runs its test programs under Wine (cmake/wine-run); the ones that draw
+# The Wine runner (cmake/wine-run) as a command, and as one for programs that draw: those
 # get a display of their own when the caller has none.
 set(QLM_WINE_RUN ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(QLM_WINE_RUN_DISPLAY ${CMAKE_CROSSCOMPILING_EMULATOR} --display)
