@@ -19,6 +19,30 @@ foreach(layer IN LISTS QLM_LAYERS)
 endforeach()
 unset(rank)
 
+# qlm_include_root(<folder> <out>): the include root of the module in src/<folder>, a link
+# to each of its headers under the folder's path; <out> is set to the root.
+function(qlm_include_root folder out)
+  qlm_module_target(${folder} target)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(file ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/${folder}/${file} SYMBOLIC)
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# qlm_headers_only(<folder>): a module this build leaves out still lends its headers, so
+# that a module whose headers only name its types builds; calling into it fails to link.
+function(qlm_headers_only folder)
+  qlm_module_target(${folder} target)
+  qlm_include_root(${folder} root)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${root})
+endfunction()
+
 # qlm_module(<name> [PUBLIC deps...] [PRIVATE deps...]): library qlm_<name> from every .cpp
 # in this folder (not its sub-folders). Its headers are included as "<folder>/<file>.h"
 # through an include root of its own that holds only them, so a module sees the headers of
@@ -53,16 +77,7 @@ function(qlm_module name)
     endif()
   endforeach()
 
-  # The include root: a link to each header of this folder, under its folder's path.
-  set(root ${CMAKE_BINARY_DIR}/include/${target})
-  file(REMOVE_RECURSE ${root})
-  file(MAKE_DIRECTORY ${root}/${folder})
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  foreach(header IN LISTS headers)
-    get_filename_component(file ${header} NAME)
-    file(CREATE_LINK ${header} ${root}/${folder}/${file} SYMBOLIC)
-  endforeach()
-
+  qlm_include_root(${folder} root)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -79,6 +94,12 @@ endfunction()
 # every .cpp in this folder, registered with CTest test by test.
 function(qlm_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(DEFINED qlm_folder_${dep} AND qlm_folder_${dep} IN_LIST QLM_PENDING_MODULES)
+      message(FATAL_ERROR "qlm_${name}_tests links ${dep}, which this build leaves out "
+                          "(no ${CMAKE_SYSTEM_NAME} backend yet: cmake/QlmWindows.cmake)")
+    endif()
+  endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(qlm_${name}_tests ${sources})
   target_include_directories(qlm_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -91,6 +112,9 @@ function(qlm_tests name)
   set(labels ${name})
   if(extra)
     set(labels "${name}-${extra}")
+  endif()
+  if(CMAKE_CROSSCOMPILING AND "gui" IN_LIST ARG_LABELS)
+    set_property(TARGET qlm_${name}_tests PROPERTY CROSSCOMPILING_EMULATOR ${QLM_WINE_RUN_DISPLAY})
   endif()
   gtest_discover_tests(qlm_${name}_tests
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -105,10 +129,10 @@ function(qlm_embed target symbol file)
   file(WRITE ${out}.in
     "// Generated: the bytes of ${file}.\n"
     "#include \"common/embed.h\"\n"
-    "__asm__(\".section .rodata\\n.balign 16\\n\"\n"
+    "__asm__(QLM_EMBED_SECTION \".balign 16\\n\"\n"
     "        \".global qlm_embed_${symbol}_begin\\nqlm_embed_${symbol}_begin:\\n\"\n"
     "        \".incbin \\\"${file}\\\"\\n\"\n"
-    "        \".global qlm_embed_${symbol}_end\\nqlm_embed_${symbol}_end:\\n.byte 0\\n.previous\\n\");\n")
+    "        \".global qlm_embed_${symbol}_end\\nqlm_embed_${symbol}_end:\\n.byte 0\\n\" QLM_EMBED_SECTION_END);\n")
   configure_file(${out}.in ${out} COPYONLY)
   target_sources(${target} PRIVATE ${out})
   set_property(SOURCE ${out} APPEND PROPERTY OBJECT_DEPENDS ${file})

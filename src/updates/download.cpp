@@ -35,7 +35,9 @@ struct Fetch {
     }
 
     net::Outcome request(std::uint64_t from) const {
-        net::Request request{.url = url, .headers = {{"Authorization", "Bearer " + std::string(ticket)}}};
+        net::Request request;
+        request.url = url;
+        request.headers = {{"Authorization", "Bearer " + std::string(ticket)}};
         if (from > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(from) + "-"});
         request.stall = options.stall;
         return client.send(request);

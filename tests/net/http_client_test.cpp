@@ -158,7 +158,7 @@ TEST_F(HttpClientTest, TimeLimitBeforeAndDuringTheBody) {
 TEST_F(HttpClientTest, StallRuleTakesOverFromTheLimitOnceTheHeadIsIn) {
     const StallRule rule{.min_bytes = 4096, .window = 400ms};
     auto request = [&](std::chrono::milliseconds limit) {
-        return Request{.url = url(), .headers = bearer(), .time_limit = limit, .stall = rule};
+        return Request{.url = url(), .headers = bearer(), .body = {}, .time_limit = limit, .stall = rule};
     };
     // The head still has its limit.
     ASSERT_TRUE(server_->misbehave("hang=1"));

@@ -221,7 +221,9 @@ TEST_F(FetchArtifact, ResumesFromThePartialFileAndBadServersLoseNothing) {
         std::filesystem::remove(folder_ / (a.sha256 + ".exe"));
         test::write_text(partial, bytes.substr(0, held));
         ASSERT_TRUE(server_->reset());
-        if (!c.knobs.empty()) ASSERT_TRUE(server_->misbehave(c.knobs));
+        if (!c.knobs.empty()) {
+            ASSERT_TRUE(server_->misbehave(c.knobs));
+        }
         std::string log_before = server_->log();
         auto run = fetch(a);
         std::string log = server_->log().substr(log_before.size());
@@ -352,8 +354,8 @@ TEST_F(FetchArtifact, TimeLimitsAndFolderProblems) {
     // A body that stops is given up under the stall rule and keeps what it had.
     ASSERT_TRUE(server_->misbehave("stall_after=30000"));
     auto client = net::make_service_client(server_->ca_pem(), 120s);
-    auto [sender, receiver] = make_channel<WorkerEvent>();
-    auto stalled = fetch_artifact(a, folder_, *client, server_->base_url(), test::TEST_TICKET, sender,
+    ProgressLog stall_log;
+    auto stalled = fetch_artifact(a, folder_, *client, server_->base_url(), test::TEST_TICKET, stall_log,
                                   "Downloading game",
                                   DownloadOptions{.stall = {.min_bytes = 4096, .window = 300ms}});
     ASSERT_FALSE(stalled);
