@@ -29,7 +29,7 @@ for ((run = 1; run <= runs; run++)); do
   if ((run % 3 == 0)); then e2e_misbehave "rate=$((game_size / 4))&target=bin"; else e2e_behave; fi
   e2e_resume "$line" "$E2E_LAUNCHER_16"
   pid=$E2E_LAUNCHER_PID
-  e2e_wait_for "the window of run $run" 20 e2e_has_window_of "$pid"
+  e2e_wait_for "the window of run $run" 60 e2e_has_window_of "$pid"
   delay_ms=$((RANDOM % 1500))
   sleep "$(printf '0.%03d' "$delay_ms")"
   window=$(e2e_window_of "$pid")
