@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto parsed = updates::parse_ticket_line(line);
     const auto resumed = main::resume_ticket(line);
-    const bool acceptable = parsed && is_acceptable(*parsed);
-    check(resumed.has_value() == acceptable && (!resumed || *resumed == *parsed),
+    // The resume mode takes any ticket object on its line; the update judges its form.
+    check(resumed.has_value() == parsed.has_value() && (!resumed || *resumed == *parsed),
           "the resume mode and the ticket line reader disagree");
 
     if (parsed) {
