@@ -46,7 +46,7 @@ constexpr std::string_view SERVE_USAGE =
 
 enum class Command { keys, publish, serve };
 
-struct CommandSpec {
+struct CommandForm {
     std::string_view name;
     Command command;
     std::string_view usage;
@@ -54,8 +54,8 @@ struct CommandSpec {
     std::vector<std::string_view> flags;    // on their own
 };
 
-const std::vector<CommandSpec>& commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandForm>& commands() {
+    static const std::vector<CommandForm> table = {
         {.name = "keys", .command = Command::keys, .usage = KEYS_USAGE, .options = {}, .flags = {}},
         {.name = "publish",
          .command = Command::publish,
@@ -95,23 +95,23 @@ bool listed(const std::vector<std::string_view>& names, std::string_view name) {
 }
 
 // Either the arguments, or the exit status: 0 after --help, 2 after a usage error.
-std::variant<Args, int> parse_args(const CommandSpec& spec, int argc, char** argv, int first) {
+std::variant<Args, int> parse_args(const CommandForm& form, int argc, char** argv, int first) {
     Args args;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << "usage:\n" << spec.usage;
+            std::cout << "usage:\n" << form.usage;
             return 0;
         }
-        if (listed(spec.flags, arg)) {
+        if (listed(form.flags, arg)) {
             args.flags.push_back(arg);
-        } else if (listed(spec.options, arg)) {
-            if (i + 1 >= argc) return usage_error(arg + " needs a value", spec.usage);
+        } else if (listed(form.options, arg)) {
+            if (i + 1 >= argc) return usage_error(arg + " needs a value", form.usage);
             std::string value = argv[++i];
             if (arg == "--misbehave") args.misbehave.push_back(value);
             else args.values[arg.substr(2)] = value;
         } else if (arg.starts_with("-")) {
-            return usage_error("unknown option " + arg + " for " + std::string(spec.name), spec.usage);
+            return usage_error("unknown option " + arg + " for " + std::string(form.name), form.usage);
         } else {
             args.positional.push_back(arg);
         }
@@ -262,16 +262,16 @@ int main(int argc, char** argv) {
         print_usage(std::cout);
         return 0;
     }
-    auto spec = std::ranges::find(commands(), name, &CommandSpec::name);
-    if (spec == commands().end()) {
+    auto form = std::ranges::find(commands(), name, &CommandForm::name);
+    if (form == commands().end()) {
         std::cerr << "qlm-devserver: unknown command " << name << "\n";
         print_usage(std::cerr);
         return 2;
     }
-    auto parsed = parse_args(*spec, argc, argv, 2);
+    auto parsed = parse_args(*form, argc, argv, 2);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const Args& args = std::get<Args>(parsed);
-    switch (spec->command) {
+    switch (form->command) {
     case Command::keys: return run_keys(args);
     case Command::publish: return run_publish(args);
     case Command::serve: return run_server(args);
