@@ -23,12 +23,5 @@ set(QLM_LAYER_EXCEPTIONS
   # worker_types.h carries platform::Clock time points; waits for the worker vocabulary to
   # take its time type from common.
   "common -> platform"
-  # load_appearance.* reads the appearance line; waits for it to move out of settings.
-  "settings -> appearance"
-  # hub.cpp loads the player's look and preview_state.h holds the figure's motion; waits
-  # for the preview to move out of the hub.
-  "hub -> settings"
-  "hub -> appearance"
-  "hub -> model/character"
   # the job runner drives the sign-in; waits for the sign-in to reach it from main.
   "updates -> signin")

@@ -34,8 +34,17 @@ int run_entry(std::span<const std::string> arguments, const EntryServices& servi
 
 namespace {
 
+// The build's services. The local sign-in test talks plain HTTP to a backend on this machine.
+ServiceProfile make_service_profile() {
+    if (build::LOCAL_SIGN_IN_TEST)
+        return {.game_server_url = "http://127.0.0.1:8080", .account_url = "http://127.0.0.1:8080",
+                .ca_pem = {}, .kind = ServiceKind::local_sign_in_test};
+    return {.game_server_url = std::string(build::GAME_SERVER_URL), .account_url = std::string(build::ACCOUNT_URL),
+            .ca_pem = std::string(build::service_ca_certificate()), .kind = ServiceKind::product};
+}
+
 int run_in_window(const shell::WindowConfig& config, std::string argument) {
-    LauncherRoutine routine(std::move(argument), build::LOCAL_SIGN_IN_TEST);
+    LauncherRoutine routine(std::move(argument), make_service_profile());
     auto ran = shell::run_window(config, [&routine] { return routine.frame(); });
     if (!ran) {
         std::fprintf(stderr, "quellmoor-launcher: cannot open the window: %s\n", ran.error().c_str());

@@ -1,5 +1,6 @@
 // The launcher routine with its window taken off the screen: it draws nothing, yet worker
 // events and the session's expiry still take effect, and drawing resumes once it is back.
+#include "build_settings.h"
 #include "main/launcher_routine.h"
 #include "shell/window.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -125,21 +127,34 @@ protected:
 TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
     if (!hide()) GTEST_SKIP() << "this display does not honour \"" << GetParam().hide << "\" (no window manager)";
 
-    // The update ends in a session checked 829.3 s ago, so it expires shortly after arriving.
-    auto run_job = [](WorkerJob job, const EventSender& events) -> JobOutcome {
+    // The routine's clock is the test's: the update's session is checked at t0, and the
+    // test moves the clock past its lifetime once the ready screen is up.
+    const MonotonicClock::time_point t0 = MonotonicClock::time_point{} + 10'000s;
+    MonotonicClock::time_point now = t0;
+    // The update keeps working until the launcher has shown its progress.
+    auto go = std::make_shared<std::promise<void>>();
+    auto run_job = [t0, going = go->get_future().share()](WorkerJob job, const EventSender& events) -> JobOutcome {
         events.send(Progress{"Checking for updates", 0});
-        std::this_thread::sleep_for(300ms);
-        return ReadyGame{std::get<Update>(job).ticket, "0.1.19", "/nonexistent/game", {},
-                         MonotonicClock::now() - std::chrono::milliseconds(829'300)};
+        going.wait();
+        return ReadyGame{std::get<Update>(job).ticket, "0.1.19", "/nonexistent/game", {}, t0};
     };
     TicketOnStandardInput input;
     ASSERT_TRUE(input.ok());
-    main::LauncherRoutine routine("--resume", false, run_job);
+    const ServiceProfile profile{.game_server_url = std::string(build::GAME_SERVER_URL), .account_url = {},
+                                 .ca_pem = std::string(build::service_ca_certificate()), .kind = ServiceKind::product};
+    main::LauncherRoutine routine("--resume", profile, run_job, [&now] { return now; });
 
     const main::LauncherState& state = routine.state();
+    ASSERT_TRUE(frames_until(routine, [&] { return state.status_text == "Checking for updates"; }))
+        << "the Progress event was not applied";
+    go->set_value();
     ASSERT_TRUE(frames_until(routine, [&] { return state.ready.has_value(); })) << "the Ready event was not applied";
     EXPECT_EQ(state.ready->version, "0.1.19");
     EXPECT_FALSE(state.worker.has_value());
+    now = t0 + 829'999ms;
+    ASSERT_TRUE(frames_until(routine, [] { return true; }));
+    EXPECT_TRUE(state.ready.has_value()) << "expired before its time";
+    now = t0 + 830s;
     ASSERT_TRUE(frames_until(routine, [&] { return !state.ready.has_value(); })) << "the session did not expire";
     EXPECT_EQ(state.message, main::SESSION_EXPIRED);
     EXPECT_EQ(draw_calls_, 0) << "drawn while hidden, over " << frames_ << " frames";
@@ -157,7 +172,9 @@ TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
 
-    main::LauncherRoutine routine("--preview-ready", false);
+    const ServiceProfile profile{.game_server_url = std::string(build::GAME_SERVER_URL), .account_url = {},
+                                 .ca_pem = std::string(build::service_ca_certificate()), .kind = ServiceKind::product};
+    main::LauncherRoutine routine("--preview-ready", profile);
     bool ran_on = frames_until(routine, [] { return false; }, 30s);
     std::filesystem::current_path(previous);
 

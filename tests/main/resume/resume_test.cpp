@@ -1,6 +1,7 @@
 // The resume mode in a real window: the line on standard input decides whether an update
 // starts and with which session, and a ticket of the wrong form reaches the player as the
 // update's own message on the sign-in screen.
+#include "build_settings.h"
 #include "main/launcher_routine.h"
 #include "shell/window.h"
 
@@ -78,12 +79,15 @@ protected:
     }
 
     fs::path folder_;
+    const ServiceProfile profile_{.game_server_url = std::string(build::GAME_SERVER_URL), .account_url = {},
+                                  .ca_pem = std::string(build::service_ca_certificate()),
+                                  .kind = ServiceKind::product};
 };
 
 TEST_F(Resume, TicketOfTheWrongFormEndsTheUpdateWithItsMessage) {
     StandardInput input("{\"username\":\"quindle\",\"ticket\":\"short\"}\n");
     ASSERT_TRUE(input.ok());
-    main::LauncherRoutine routine("--resume", false);  // the real job runner
+    main::LauncherRoutine routine("--resume", profile_);  // the real job runner
     const main::LauncherState& state = routine.state();
     ASSERT_TRUE(frames_until(routine, [&] { return !state.message.empty(); })) << "no update ran";
     EXPECT_EQ(state.message, "Release verification failed.");
@@ -111,7 +115,7 @@ TEST_F(Resume, AnyTicketObjectOnTheLineStartsTheUpdateWithThatSession) {
             const auto& ticket = std::get<Update>(job).ticket;
             return Failed{Message("update " + ticket.username + "/" + ticket.ticket)};
         };
-        main::LauncherRoutine routine("--resume", false, echo);
+        main::LauncherRoutine routine("--resume", profile_, echo);
         const main::LauncherState& state = routine.state();
         // The first frame reads the line and starts the worker, if any.
         ASSERT_TRUE(frames_until(routine, [] { return true; })) << c.line;
