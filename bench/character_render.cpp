@@ -3,7 +3,6 @@
 // figure's triangle count and the draw calls it takes. Needs a display (Xvfb).
 #include "appearance/appearance.h"
 #include "harness.h"
-#include "hub/preview_state.h"
 #include "model/character/motion.h"
 #include "screen/character_render.h"
 #include "shell/draw.h"
@@ -27,7 +26,7 @@ void BM_RenderCharacterPreview(benchmark::State& state) {
         return;
     }
     {
-        qlm::hub::PreviewTarget target;
+        qlm::screen::PreviewTarget target;
         qlm::model::MotionState motion;
         qlm::model::update_motion(motion, {.facing = -0.24f}, {0, 0, 0}, 1.0f / 60);
         const Appearance& look = LOOKS[state.range(0)];
@@ -35,7 +34,7 @@ void BM_RenderCharacterPreview(benchmark::State& state) {
         int draw_calls = 0;
         for (auto _ : state) {
             qlm::shell::begin_frame();
-            qlm::screen::render_character_preview(target, look, motion, false, time += 1.0f / 60);
+            qlm::screen::render_character_preview(target, look, motion, qlm::screen::Framing::full_figure, time += 1.0f / 60);
             qlm::shell::finish_drawing();
             draw_calls = qlm::shell::frame_stats().draw_calls;
             // Only the window's own end of frame is left out of the figure: it sleeps to pace.

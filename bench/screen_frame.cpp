@@ -33,10 +33,9 @@ std::optional<screen::ScreenResources> resources;
 enum Screen { SignIn, News, Ready, Error, Update };
 
 screen::LauncherView staged(Screen which, hub::HubState& hub) {
-    const ScreenLayout layout = compute_screen_layout(1000, 600);
-    screen::LauncherView view{.hub = hub, .resources = *resources, .layout = layout,
-                              .pointer = to_design(layout.panel, -100, -100), .pointer_pixels = {-100, -100},
-                      .focus = 0, .session_user = {}, .message = {}, .status = {}, .account = {}};
+    screen::LauncherView view;
+    view.layout = compute_screen_layout(1000, 600);
+    view.pointer = {-100, -100};
     switch (which) {
     case SignIn: break;
     case Error: view.message = "Sign-in timed out. Try again."; break;
@@ -48,7 +47,9 @@ screen::LauncherView staged(Screen which, hub::HubState& hub) {
 }
 
 void BM_LauncherFrame(benchmark::State& state) {
-    hub::HubState hub = hub::start_hub(true);
+    hub::HubState hub = hub::start_hub(
+        {.game_server_url = {}, .account_url = {}, .ca_pem = {}, .kind = ServiceKind::local_sign_in_test});
+    const screen::PreviewState preview = screen::initial_preview_state({}, {});
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
     const screen::LauncherView view = staged(static_cast<Screen>(state.range(0)), hub);
     double wall = 0, cpu = 0, gpu = 0;
@@ -57,7 +58,7 @@ void BM_LauncherFrame(benchmark::State& state) {
         shell::begin_frame();
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = thread_cpu_ms();
-        screen::draw_launcher(view);
+        screen::draw_launcher(view, hub, preview, *resources);
         cpu += thread_cpu_ms() - c0;
         const auto t1 = std::chrono::steady_clock::now();
         shell::finish_drawing();

@@ -17,13 +17,7 @@ set(QLM_LAYERS
   "screen studio"
   "main")
 
-# Edges that break the layers today, each "<from> -> <to>" with what it waits for. The test
-# fails on any edge not listed here, and on an entry here that no include needs any more.
-set(QLM_LAYER_EXCEPTIONS
-  # load_appearance.* reads the appearance line; waits for it to move out of settings.
-  "settings -> appearance"
-  # hub.cpp loads the player's look and preview_state.h holds the figure's motion; waits
-  # for the preview to move out of the hub.
-  "hub -> settings"
-  "hub -> appearance"
-  "hub -> model/character")
+# Edges that break the layers, each "<from> -> <to>" with what it waits for. The test fails
+# on any edge not listed here, and on an entry here that no include needs any more. None
+# today: keep it that way.
+set(QLM_LAYER_EXCEPTIONS)

@@ -45,8 +45,4 @@ DesignPoint to_design(const Anchor& anchor, float px, float py) {
     return {(px - anchor.x) / anchor.s, (py - anchor.y) / anchor.s};
 }
 
-bool contains(float x, float y, float width, float height, DesignPoint p) {
-    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
-}
-
 }  // namespace qlm

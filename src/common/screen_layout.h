@@ -18,6 +18,21 @@ struct DesignPoint {
     float y = 0;
 };
 
+// A rectangle in one frame's design units: top-left corner and size.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+
+    // True when p lies inside, edges included: a click on a button's rim counts.
+    constexpr bool contains(DesignPoint p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
+    // The same rectangle grown by `d` on every side.
+    constexpr Rect grown(float d) const { return {x - d, y - d, width + 2 * d, height + 2 * d}; }
+    constexpr DesignPoint centre() const { return {x + width / 2, y + height / 2}; }
+
+    bool operator==(const Rect&) const = default;
+};
+
 struct ScreenLayout {
     float crop_u = 0, crop_v = 0, crop_width = 1, crop_height = 1;  // fractions of the picture
     float width = 0, height = 0;                                    // window size in points
@@ -32,8 +47,5 @@ ScreenLayout compute_screen_layout(float w, float h);
 
 // The pixel (px, py) in `anchor`'s design units.
 DesignPoint to_design(const Anchor& anchor, float px, float py);
-
-// True when p lies in the rectangle (x, y, width, height), edges included.
-bool contains(float x, float y, float width, float height, DesignPoint p);
 
 }  // namespace qlm

@@ -38,23 +38,23 @@ WorldStatus fetch_world_status(net::Client& client, std::string_view base_url) {
     return world_status_from(*status, latency < 0 ? 0 : static_cast<std::uint64_t>(latency));
 }
 
-void run_hub_fetch(Sender<HubMessage> sender, const HubOptions& options) {
-    auto client = options.ca_pem ? net::make_service_client(*options.ca_pem) : net::make_service_client();
+void run_hub_fetch(Sender<HubMessage> sender, const ServiceProfile& profile, std::chrono::milliseconds interval) {
+    auto client = net::make_service_client(profile.ca_pem);
     if (!client) {
         sender.send(WorldStatus{WorldStatus::Kind::offline});
         return;
     }
     for (std::uint64_t round = 0;; ++round) {
         if (round % NEWS_EVERY_ROUNDS == 0) {
-            auto body = fetch_service_text(*client, options.base_url, "news");
+            auto body = fetch_service_text(*client, profile.game_server_url, "news");
             if (body) {
                 if (auto stories = parse_stories(*body)) {
                     if (!sender.send(News{std::move(*stories)})) return;
                 }
             }
         }
-        if (!sender.send(fetch_world_status(*client, options.base_url))) return;
-        std::this_thread::sleep_for(options.interval);
+        if (!sender.send(fetch_world_status(*client, profile.game_server_url))) return;
+        std::this_thread::sleep_for(interval);
     }
 }
 

@@ -27,7 +27,8 @@ std::optional<std::string> fetch_service_text(net::Client& client, std::string_v
 // The world's status from GET base_url/status, timed; offline on any failure.
 WorldStatus fetch_world_status(net::Client& client, std::string_view base_url);
 
-// The fetch thread's body: rounds of news (every sixth) and status until a send fails.
-void run_hub_fetch(Sender<HubMessage> sender, const HubOptions& options);
+// The fetch thread's body: rounds of news (every sixth) and status from the profile's game
+// server, `interval` apart, until a send fails.
+void run_hub_fetch(Sender<HubMessage> sender, const ServiceProfile& profile, std::chrono::milliseconds interval);
 
 }  // namespace qlm::hub

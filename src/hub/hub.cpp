@@ -1,10 +1,7 @@
 // The hub's frame-loop side: applying the fetch thread's messages without ever waiting.
 #include "hub/hub.h"
 
-#include "build_settings.h"
 #include "hub/fetch.h"
-#include "platform/clock.h"
-#include "settings/load_appearance.h"
 
 #include <system_error>
 #include <thread>
@@ -65,13 +62,13 @@ bool start_detached(std::function<void()> body) {
 }
 
 // Runs the fetch loop and then the end hook, letting no exception out of the thread.
-void fetch_thread_body(Sender<HubMessage> sender, const HubOptions& options) {
+void fetch_thread_body(Sender<HubMessage> sender, const ServiceProfile& profile, const HubTestHooks& hooks) {
     try {
-        run_hub_fetch(std::move(sender), options);
+        run_hub_fetch(std::move(sender), profile, hooks.interval);
     } catch (...) {
         // A thread may not throw; the frame loop keeps whatever it last received.
     }
-    if (options.on_thread_end) options.on_thread_end();
+    if (hooks.on_thread_end) hooks.on_thread_end();
 }
 
 // The state every new hub starts from, whichever mode it runs in.
@@ -81,29 +78,20 @@ HubState new_hub(WorldStatus::Kind kind) {
     hub.status = {kind};
     hub.index = 0;
     hub.notes_open = false;
-    hub.preview = initial_preview_state(settings::load_appearance(), MonotonicClock::now());
     return hub;
 }
 
 }  // namespace
 
-HubState start_hub(bool local_sign_in_test) {
-    if (!local_sign_in_test) {
-        HubOptions options;
-        options.base_url = std::string(build::GAME_SERVER_URL);
-        return start_hub(std::move(options));
-    }
-    return new_hub(WorldStatus::Kind::local_test);
-}
-
-HubState start_hub(HubOptions options) {
+HubState start_hub(const ServiceProfile& profile, HubTestHooks hooks) {
+    if (profile.kind == ServiceKind::local_sign_in_test) return new_hub(WorldStatus::Kind::local_test);
     HubState hub = new_hub(WorldStatus::Kind::checking);
 
     auto [sender, receiver] = make_channel<HubMessage>();
-    auto starter = options.start_thread ? std::move(options.start_thread) : start_detached;
-    options.start_thread = nullptr;
-    auto body = [sender = std::move(sender), options = std::move(options)]() mutable {
-        fetch_thread_body(std::move(sender), options);
+    auto starter = hooks.start_thread ? std::move(hooks.start_thread) : start_detached;
+    hooks.start_thread = nullptr;
+    auto body = [sender = std::move(sender), profile, hooks = std::move(hooks)]() mutable {
+        fetch_thread_body(std::move(sender), profile, hooks);
     };
     if (starter(std::move(body))) {
         hub.receiver.emplace(std::move(receiver));

@@ -1,10 +1,10 @@
 // The hub: news stories and the world's status, fetched on a thread of their own and
-// applied by the frame loop once per frame. Depends on common (queues), net (through the
-// fetch thread) and settings (the preview's first appearance).
+// applied by the frame loop once per frame. Depends on common (queues, the service
+// profile) and net (through the fetch thread).
 #pragma once
 
 #include "common/channel.h"
-#include "hub/preview_state.h"
+#include "common/service_profile.h"
 #include "hub/status.h"
 #include "hub/stories.h"
 
@@ -27,14 +27,13 @@ struct News {
 // From the hub fetch thread to the frame loop.
 using HubMessage = std::variant<News, WorldStatus>;
 
-// Everything the launcher screen keeps about the hub; owned by the frame loop.
+// Everything the launcher screen keeps about the news and the world; owned by the frame loop.
 struct HubState {
     std::optional<Receiver<HubMessage>> receiver;  // absent in local-test mode
     WorldStatus status;                            // checking, or local test
     std::vector<Story> stories;                    // never empty; the built-in list at first
     std::size_t index = 0;                         // current story, below stories.size()
     bool notes_open = false;                       // the patch-notes overlay is shown
-    PreviewState preview;                          // the character preview's own state
 };
 
 // Time between two rounds of the fetch thread.
@@ -43,23 +42,19 @@ inline constexpr std::chrono::milliseconds HUB_ROUND_INTERVAL{10'000};
 // News are fetched on every this-many-th round, the status on every round.
 inline constexpr std::uint64_t NEWS_EVERY_ROUNDS = 6;
 
-// Where and how the fetch thread talks to the game server; tests point it elsewhere.
-struct HubOptions {
-    std::string base_url;                                  // no trailing slash
-    std::optional<std::string> ca_pem;                     // none: the built-in service CA
+// How tests run the fetch thread: faster rounds, a hook at its end, their own thread start.
+struct HubTestHooks {
     std::chrono::milliseconds interval = HUB_ROUND_INTERVAL;
-    std::function<void()> on_thread_end;                   // called last on the fetch thread
+    std::function<void()> on_thread_end;  // called last on the fetch thread
     // Starts `body` on a thread of its own and returns true, or returns false when no thread
     // could be started. None: a detached std::thread.
     std::function<bool(std::function<void()> body)> start_thread;
 };
 
-// The hub of a new launcher screen: the built-in stories, and in normal mode the fetch
-// thread against the build's game server. Local-test mode starts no thread.
-HubState start_hub(bool local_sign_in_test);
-
-// Normal mode with the fetch thread configured by `options`.
-HubState start_hub(HubOptions options);
+// The hub of a new launcher screen: the built-in stories and, for the product's services,
+// the fetch thread against the profile's game server, trusting the profile's CA. The local
+// sign-in test starts no thread and shows "Local sign-in test".
+HubState start_hub(const ServiceProfile& profile, HubTestHooks hooks = {});
 
 // Applies every waiting message from the fetch thread; never waits.
 void poll_hub(HubState& hub);

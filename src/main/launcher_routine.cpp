@@ -1,12 +1,14 @@
 #include "main/launcher_routine.h"
 
+#include "appearance/load_appearance.h"
+#include "hub/hub.h"
 #include "main/job_runner.h"
 #include "main/launch_mode.h"
-#include "main/launcher_step.h"
 #include "platform/standard_input.h"
 #include "screen/screen.h"
 #include "shell/text.h"
 #include "updates/launch.h"
+#include "updates/ticket_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,21 @@ void report(std::string_view what, std::string_view why) {
                  static_cast<int>(why.size()), why.data());
 }
 
-bool is_local_sign_in_test(const ServiceProfile& profile) { return profile.kind == ServiceKind::local_sign_in_test; }
+// The real job runner, for the profile's services.
+JobRunner job_runner_for(const ServiceProfile& profile) {
+    return [profile](WorkerJob job, const EventSender& events) { return main::run_job(std::move(job), profile, events); };
+}
+
+FrameInput snapshot_input() {
+    FrameInput input;
+    static_cast<shell::FrameInput&>(input) = shell::frame_input();
+    const shell::Vec2 window = shell::window_size();
+    input.window_width = window.x;
+    input.window_height = window.y;
+    input.seconds = shell::time_since_start();
+    input.window_visible = shell::window_visible();
+    return input;
+}
 
 }  // namespace
 
@@ -37,17 +53,12 @@ std::vector<int> prefill_sizes(float display_scale) {
     return sizes;
 }
 
-bool draws_frame(bool window_visible, CaptureDecision::Kind capture) {
-    return window_visible || capture == CaptureDecision::Kind::save;
+LauncherRoutine::LauncherRoutine(std::string argument, ServiceProfile profile, JobRunner run_job, FrameClock clock)
+    : mode_(launch_mode(argument)), profile_(std::move(profile)),
+      run_job_(run_job ? std::move(run_job) : job_runner_for(profile_)),
+      clock_(clock ? std::move(clock) : FrameClock([] { return MonotonicClock::now(); })) {
+    frame_.launcher = initial_launcher_state(mode_);
 }
-
-LauncherRoutine::LauncherRoutine(std::string argument, ServiceProfile profile, JobRunner run_job)
-    : argument_(std::move(argument)), profile_(std::move(profile)),
-      run_job_(run_job ? std::move(run_job)
-                       : JobRunner([services = profile_](WorkerJob job, const EventSender& events) {
-                             return main::run_job(std::move(job), services, events);
-                         })),
-      state_(initial_launcher_state(argument_, is_local_sign_in_test(profile_))) {}
 
 shell::FrameAction LauncherRoutine::frame() {
     // The window's close button (or the desktop session ending) closes the launcher on any
@@ -57,7 +68,7 @@ shell::FrameAction LauncherRoutine::frame() {
         return shell::FrameAction::Close;
     }
     if (stage_ == Stage::first_frame) {
-        switch (launch_mode(argument_)) {
+        switch (mode_) {
         case LaunchMode::studio_preview: {
             auto saved = studio::save_studio_preview();
             if (!saved) report(studio::PREVIEW_PATH, saved.error());
@@ -95,96 +106,53 @@ void LauncherRoutine::start_up() {
     }
     resources_ = std::move(*resources);
 
-    hub_ = hub::start_hub(is_local_sign_in_test(profile_));
-    if (argument_ == "--preview-news") hub_->notes_open = true;
-    state_ = initial_launcher_state(argument_, is_local_sign_in_test(profile_));
+    frame_ = initial_frame_state(mode_, hub::start_hub(profile_), clock_());
     stage_ = Stage::launcher;
 
-    if (argument_ == "--resume") {
+    if (mode_ == LaunchMode::resume) {
         // The status line keeps "Signing in" until the update's first progress.
-        if (auto ticket = resume_ticket(platform::read_standard_input_line(RESUME_LINE_LIMIT)))
-            state_.worker = start_worker(Update{*ticket}, run_job_);
+        if (auto ticket = resume_ticket(platform::read_standard_input_line(updates::MAX_TICKET_LINE_BYTES)))
+            frame_.launcher.worker = start_worker(Update{*ticket}, run_job_);
     }
 }
 
 void LauncherRoutine::launcher_frame() {
-    shell::Vec2 window = shell::window_size();
-    ScreenLayout layout = compute_screen_layout(window.x, window.y);
-    const shell::FrameInput& input = shell::frame_input();
-
-    hub::poll_hub(*hub_);
-
-    StepInput step;
-    step.escape = input.escape;
-    step.tab = input.tab;
-    step.enter = input.enter;
-    step.space = input.space;
-    step.click = input.primary_pressed;
-    step.pointer_x = input.pointer_x;
-    step.pointer_y = input.pointer_y;
-    step.window_width = window.x;
-    step.window_height = window.y;
-    step.now = MonotonicClock::now();
-    if (state_.ready) {
-        step.hub_took_input = screen::handle_hub_input(
-            *hub_, to_design(layout.panel, input.pointer_x, input.pointer_y),
-            to_design(layout.centre, input.pointer_x, input.pointer_y),
-            to_design(layout.figure, input.pointer_x, input.pointer_y), input.primary_pressed, input);
-    }
-
-    carry_out(step_launcher(state_, step));
+    const FrameInput input = snapshot_input();
+    FrameEffects effects = step_frame(frame_, input, clock_(), shell::frame_time());
+    carry_out(effects);
     if (stage_ == Stage::closed) return;
 
     shell::discard_presses();
 
-    // Decided before drawing (it reads only state and clock), so that a hidden window can
-    // skip the whole frame, the character's off-screen render included, and still save a
-    // preview picture when one is due.
-    bool checking = hub_->status.kind == hub::WorldStatus::Kind::checking;
-    const double seconds = shell::time_since_start();
-    CaptureDecision capture = capture_decision(state_, checking, seconds);
-    if (!draws_frame(shell::window_visible(), capture.kind)) return;
+    // A hidden window skips the whole frame, the character's off-screen render included,
+    // and still saves a preview picture when one is due.
+    if (!draws_frame(input.window_visible, effects.capture.kind)) return;
+    screen::draw_launcher(launcher_view(frame_), frame_.news, frame_.preview, *resources_);
 
-    ViewItems items = view_items(state_);
-    screen::LauncherView view{.hub = *hub_,
-                              .resources = *resources_,
-                              .layout = layout,
-                              .pointer = to_design(layout.panel, input.pointer_x, input.pointer_y),
-                              .pointer_pixels = {input.pointer_x, input.pointer_y},
-                              .focus = state_.focus,
-                              .session_user = items.session_user,
-                              .message = items.message,
-                              .status = {},
-                              .account = {}};
-    if (items.status) view.status = screen::StatusView{items.status->text, items.status->progress};
-    if (items.account) view.account = screen::AccountView{items.account->username, items.account->version};
-    view.seconds = static_cast<float>(seconds);
-    view.now = step.now;
-    screen::draw_launcher(view);
-
-    if (capture.kind != CaptureDecision::Kind::save) return;
-    auto saved = shell::capture_frame(capture.path);
-    if (!saved) report(capture.path.string(), saved.error());
+    if (effects.capture.kind != CaptureDecision::Kind::save) return;
+    auto saved = shell::capture_frame(effects.capture.path);
+    if (!saved) report(effects.capture.path.string(), saved.error());
     close(saved ? 0 : 1);
 }
 
-void LauncherRoutine::carry_out(StepEffects effects) {
+void LauncherRoutine::carry_out(FrameEffects& effects) {
     if (effects.raise_window) shell::raise_window(WINDOW_TITLE);
-    if (effects.start_job) state_.worker = start_worker(std::move(*effects.start_job), run_job_);
+    if (effects.start_job) frame_.launcher.worker = start_worker(std::move(*effects.start_job), run_job_);
     if (effects.launch) {
         auto launched = updates::launch_game(*effects.launch);
-        if (apply_launch_result(state_, launched).close) effects.close = true;
+        if (apply_launch_result(frame_.launcher, launched).close) effects.close = true;
     }
+    if (effects.reread_appearance) frame_.preview.appearance = appearance::load_appearance();
     if (effects.close) close();
 }
 
 void LauncherRoutine::close(int status) {
     // A worker still running keeps its thread; its sends simply find no receiver.
-    state_.worker.reset();
-    state_.cancel.reset();
-    state_.session.reset();
-    state_.ready.reset();
-    hub_.reset();
+    frame_.launcher.worker.reset();
+    frame_.launcher.cancel.reset();
+    frame_.launcher.session.reset();
+    frame_.launcher.ready.reset();
+    frame_.news = {};
     resources_.reset();  // GL objects go while the window still exists
     exit_status_ = status;
     stage_ = Stage::closed;

@@ -1,31 +1,33 @@
 // The launcher routine the window shell runs once per frame: first-frame path by argument,
 // the studio intro, launcher start-up, then one launcher frame after another until it closes.
-// The decisions are made by step_launcher (launcher_step.h); this carries them out.
+// A launcher frame is: snapshot the input, step_frame (launcher_step.h), carry out its
+// effects, draw the state.
 #pragma once
 
 #include "common/service_profile.h"
-#include "hub/hub.h"
 #include "main/launcher_state.h"
 #include "main/launcher_step.h"
 #include "main/worker.h"
+#include "platform/clock.h"
 #include "screen/resources.h"
 #include "shell/window.h"
 #include "studio/studio_intro.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qlm::main {
 
-// Whether a launcher frame is drawn: always while the window can be seen; while it is
-// minimised or hidden only when the frame is to be saved as a preview picture.
-bool draws_frame(bool window_visible, CaptureDecision::Kind capture);
+// The monotonic clock the routine reads once per frame; tests step their own.
+using FrameClock = std::function<MonotonicClock::time_point()>;
 
 class LauncherRoutine {
 public:
-    // `run_job` runs the workers' jobs; empty means the real job runner on `profile`.
-    LauncherRoutine(std::string argument, ServiceProfile profile, JobRunner run_job = {});
+    // `run_job` runs the workers' jobs (empty: the real job runner for `profile`); `clock`
+    // gives the frame's time (empty: the monotonic clock).
+    LauncherRoutine(std::string argument, ServiceProfile profile, JobRunner run_job = {}, FrameClock clock = {});
 
     // One shell frame; Close once the launcher has closed.
     shell::FrameAction frame();
@@ -34,23 +36,23 @@ public:
     int exit_status() const { return exit_status_; }
 
     // The launcher's state as the last frame left it.
-    const LauncherState& state() const { return state_; }
+    const LauncherState& state() const { return frame_.launcher; }
 
 private:
     enum class Stage { first_frame, intro, launcher, closed };
 
     void start_up();
     void launcher_frame();
-    void carry_out(StepEffects effects);
+    void carry_out(FrameEffects& effects);
     void close(int status = 0);
 
     Stage stage_ = Stage::first_frame;
-    std::string argument_;
+    LaunchMode mode_;
     ServiceProfile profile_;
     JobRunner run_job_;
+    FrameClock clock_;
     std::optional<studio::IntroPlayer> intro_;
-    LauncherState state_;
-    std::optional<hub::HubState> hub_;
+    FrameState frame_;
     std::optional<screen::ScreenResources> resources_;
     int exit_status_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "main/launcher_state.h"
 
-#include "main/launch_mode.h"
+#include "appearance/load_appearance.h"
 
 namespace qlm::main {
 
@@ -11,12 +11,19 @@ Screen screen_of(const LauncherState& state) {
     return Screen::sign_in;
 }
 
-LauncherState initial_launcher_state(std::string argument, bool local_sign_in_test) {
+LauncherState initial_launcher_state(LaunchMode mode) {
     LauncherState state;
-    state.preview = is_preview_argument(argument);
-    state.argument = std::move(argument);
-    state.local_sign_in_test = local_sign_in_test;
+    state.mode = mode;
     return state;
+}
+
+FrameState initial_frame_state(LaunchMode mode, hub::HubState news, MonotonicClock::time_point now) {
+    FrameState frame;
+    frame.launcher = initial_launcher_state(mode);
+    frame.news = std::move(news);
+    if (mode == LaunchMode::news_preview) frame.news.notes_open = true;
+    frame.preview = screen::initial_preview_state(appearance::load_appearance(), now);
+    return frame;
 }
 
 }  // namespace qlm::main

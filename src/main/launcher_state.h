@@ -1,11 +1,17 @@
-// Everything the launcher screen remembers between frames, apart from the hub and the
-// screen resources, which the routine keeps beside it (launcher_routine.h).
+// Everything the launcher screen remembers between frames, as plain data: the launcher's
+// own fields, the news and world status, and the character preview. The screen resources,
+// which hold GPU objects, stay with the routine (launcher_routine.h).
 #pragma once
 
 #include "common/channel.h"
 #include "common/game_ticket.h"
 #include "common/message.h"
+#include "hub/hub.h"
+#include "main/launch_mode.h"
 #include "main/worker_types.h"
+#include "platform/clock.h"
+#include "screen/preview_state.h"
+#include "screen/screen.h"
 
 #include <optional>
 #include <string>
@@ -22,16 +28,16 @@ inline constexpr std::string_view SESSION_EXPIRED = "Session expired. Please log
 // Seconds after the update check began at which the ready screen gives up its session.
 inline constexpr long long SESSION_LIFETIME_SECONDS = 830;
 
+using screen::SignInFocus;
+
 struct LauncherState {
-    std::string argument;             // first command-line argument, empty if none
-    bool preview = false;             // argument is a "--preview..." of 9 bytes or more
-    bool local_sign_in_test = false;  // build option, handed to sign-in, log-out and hub
+    LaunchMode mode = LaunchMode::normal;            // what the first argument asked for
 
     std::optional<GameTicket> session;               // only a local sign-in test makes one
     std::optional<ReadyGame> ready;                  // a finished update check
     std::optional<EventReceiver> worker;             // present while a worker runs
     std::optional<Sender<CancelRequest>> cancel;     // until SignInAccepted or the run ends
-    int focus = 0;                                   // 0 "Log in to Quellmoor", 1 "Create an account"
+    SignInFocus focus = SignInFocus::log_in;         // the sign-in screen's keyboard choice
     Message message;                                 // message line; empty = none
     std::string status_text{STATUS_SIGNING_IN};
     float status_progress = 0;
@@ -41,7 +47,22 @@ struct LauncherState {
 enum class Screen { sign_in, working, local_session, ready };
 Screen screen_of(const LauncherState& state);
 
-// A fresh launcher screen for `argument`, with the initial values of every field.
-LauncherState initial_launcher_state(std::string argument, bool local_sign_in_test);
+// A fresh launcher screen in `mode`, with the initial values of every field.
+LauncherState initial_launcher_state(LaunchMode mode);
+
+// The whole state of one launcher frame.
+struct FrameState {
+    LauncherState launcher;
+    hub::HubState news;             // stories, world status, the patch-notes overlay
+    screen::PreviewState preview;   // the character preview's drag, facing, motion and look
+    float seconds = 0;              // time since start at the last step, for the drawing
+    ScreenLayout layout;            // the window's layout at the last step
+    shell::Vec2 pointer;            // the pointer at the last step, in window points
+};
+
+// The frame state of a new launcher screen: the launcher's initial values, `news` (the
+// patch notes open from the start for the news preview), and a preview showing the look
+// read from the settings file now.
+FrameState initial_frame_state(LaunchMode mode, hub::HubState news, MonotonicClock::time_point now);
 
 }  // namespace qlm::main

@@ -1,8 +1,9 @@
 #include "main/launcher_step.h"
 
+#include "common/controls.h"
 #include "common/screen_layout.h"
-#include "main/launch_mode.h"
-#include "updates/ticket_line.h"
+#include "screen/hub_input.h"
+#include "screen/preview_panel.h"
 
 #include <chrono>
 #include <type_traits>
@@ -12,18 +13,8 @@ namespace qlm::main {
 
 namespace {
 
-// Hit boxes of the frame loop's own buttons (x, y, width, height), edges included.
-struct Box {
-    float x, y, width, height;
-};
-constexpr Box CREATE_ACCOUNT_BUTTON{56, 366, 288, 44};  // panel units
-constexpr Box LOG_IN_BUTTON{56, 298, 288, 50};          // panel units; "Log out" on the local session screen
-constexpr Box PLAY_BUTTON{56, 412, 288, 48};            // panel units
-constexpr Box CORNER_LOG_OUT_BUTTON{845, 546, 120, 34};  // corner units
-
-bool clicked_in(const StepInput& input, const Anchor& anchor, const Box& box) {
-    if (!input.click) return false;
-    return contains(box.x, box.y, box.width, box.height, to_design(anchor, input.pointer_x, input.pointer_y));
+bool clicked_on(const FrameInput& input, const ScreenLayout& layout, ControlId id) {
+    return input.primary_pressed && over(id, pointer_at(layout, id, input.pointer_x, input.pointer_y));
 }
 
 void set_status(LauncherState& state, std::string_view text) {
@@ -31,25 +22,31 @@ void set_status(LauncherState& state, std::string_view text) {
     state.status_progress = 0;
 }
 
-void start_sign_in(LauncherState& state, StepEffects& effects, bool register_account) {
+void start_sign_in(LauncherState& state, FrameEffects& effects, SignInFocus page) {
     state.message.clear();
     auto [cancel_sender, cancel_receiver] = make_channel<CancelRequest>();
     state.cancel = std::move(cancel_sender);
     set_status(state, STATUS_FINISH_IN_BROWSER);
     effects.start_job = SignIn{.cancel = std::move(cancel_receiver),
-                               .page = register_account ? AccountPage::create_account : AccountPage::log_in};
+                               .page = page == SignInFocus::create_account ? AccountPage::create_account
+                                                                          : AccountPage::log_in};
 }
 
-void step_sign_in(LauncherState& state, const StepInput& input, const ScreenLayout& layout, StepEffects& effects) {
-    if (input.tab) state.focus = 1 - state.focus;
-    if (clicked_in(input, layout.panel, CREATE_ACCOUNT_BUTTON)) return start_sign_in(state, effects, true);
-    if (input.enter || input.space) return start_sign_in(state, effects, state.focus == 1);
-    if (clicked_in(input, layout.panel, LOG_IN_BUTTON)) return start_sign_in(state, effects, false);
+SignInFocus other(SignInFocus focus) {
+    return focus == SignInFocus::log_in ? SignInFocus::create_account : SignInFocus::log_in;
 }
 
-void step_local_session(LauncherState& state, const StepInput& input, const ScreenLayout& layout,
-                        StepEffects& effects) {
-    if (!input.enter && !clicked_in(input, layout.panel, LOG_IN_BUTTON)) return;
+void step_sign_in(LauncherState& state, const FrameInput& input, const ScreenLayout& layout, FrameEffects& effects) {
+    if (input.tab) state.focus = other(state.focus);
+    if (clicked_on(input, layout, ControlId::create_account))
+        return start_sign_in(state, effects, SignInFocus::create_account);
+    if (input.enter || input.space) return start_sign_in(state, effects, state.focus);
+    if (clicked_on(input, layout, ControlId::log_in)) return start_sign_in(state, effects, SignInFocus::log_in);
+}
+
+void step_local_session(LauncherState& state, const FrameInput& input, const ScreenLayout& layout,
+                        FrameEffects& effects) {
+    if (!input.enter && !clicked_on(input, layout, ControlId::local_log_out)) return;
     std::string ticket = std::move(state.session->ticket);
     state.session.reset();
     set_status(state, STATUS_LOGGING_OUT);
@@ -61,21 +58,22 @@ bool session_expired(const ReadyGame& ready, MonotonicClock::time_point now) {
     return whole_seconds >= SESSION_LIFETIME_SECONDS;
 }
 
-void step_ready(LauncherState& state, const StepInput& input, const ScreenLayout& layout, StepEffects& effects) {
-    if (input.hub_took_input) return;
-    if (clicked_in(input, layout.corner, CORNER_LOG_OUT_BUTTON)) {
+void step_ready(LauncherState& state, const FrameInput& input, const ScreenLayout& layout,
+                MonotonicClock::time_point now, bool hub_took_input, FrameEffects& effects) {
+    if (hub_took_input) return;
+    if (clicked_on(input, layout, ControlId::log_out)) {
         state.message.clear();
         set_status(state, STATUS_LOGGING_OUT);
         effects.start_job = LogOut{.ticket = state.ready->ticket.ticket};
         state.ready.reset();
         return;
     }
-    if (session_expired(*state.ready, input.now)) {
+    if (session_expired(*state.ready, now)) {
         state.message = std::string(SESSION_EXPIRED);
         state.ready.reset();
         return;
     }
-    if (input.enter || clicked_in(input, layout.panel, PLAY_BUTTON)) {
+    if (input.enter || clicked_on(input, layout, ControlId::play)) {
         // The record leaves the state now: either the game runs and we close, or the launch
         // failed and the sign-in screen shows why.
         effects.launch = std::move(*state.ready);
@@ -84,7 +82,7 @@ void step_ready(LauncherState& state, const StepInput& input, const ScreenLayout
 }
 
 // Applies one event; true when it ends the run.
-bool apply_event(LauncherState& state, WorkerEvent& event, StepEffects& effects) {
+bool apply_event(LauncherState& state, WorkerEvent& event, FrameEffects& effects) {
     return std::visit(
         [&](auto& e) -> bool {
             using E = std::decay_t<decltype(e)>;
@@ -120,32 +118,13 @@ bool apply_event(LauncherState& state, WorkerEvent& event, StepEffects& effects)
         event);
 }
 
-}  // namespace
-
-bool drain_worker_events(LauncherState& state, StepEffects& effects) {
-    bool run_ended = false;
-    while (state.worker) {
-        auto event = state.worker->try_receive();
-        if (!event) break;
-        run_ended = apply_event(state, *event, effects) || run_ended;
-        if (effects.close) return true;
-    }
-    if (run_ended) {
-        state.worker.reset();
-        state.cancel.reset();
-        state.focus = 0;
-    }
-    return false;
-}
-
-StepEffects step_launcher(LauncherState& state, const StepInput& input) {
-    StepEffects effects;
-    ScreenLayout layout = compute_screen_layout(input.window_width, input.window_height);
-
-    if (input.escape && !input.hub_took_input) {
+// Escape, then the screen's own step.
+void step_launcher(LauncherState& state, const FrameInput& input, const ScreenLayout& layout,
+                   MonotonicClock::time_point now, bool hub_took_input, FrameEffects& effects) {
+    if (input.escape && !hub_took_input) {
         if (!state.cancel) {
             effects.close = true;
-            return effects;
+            return;
         }
         state.cancel->send(CancelRequest{});
         state.cancel.reset();
@@ -156,13 +135,66 @@ StepEffects step_launcher(LauncherState& state, const StepInput& input) {
     case Screen::working: drain_worker_events(state, effects); break;
     case Screen::sign_in: step_sign_in(state, input, layout, effects); break;
     case Screen::local_session: step_local_session(state, input, layout, effects); break;
-    case Screen::ready: step_ready(state, input, layout, effects); break;
+    case Screen::ready: step_ready(state, input, layout, now, hub_took_input, effects); break;
+    }
+}
+
+}  // namespace
+
+bool drain_worker_events(LauncherState& state, FrameEffects& effects) {
+    bool run_ended = false;
+    while (state.worker) {
+        auto event = state.worker->try_receive();
+        if (!event) break;
+        run_ended = apply_event(state, *event, effects) || run_ended;
+        if (effects.close) return true;
+    }
+    if (run_ended) {
+        state.worker.reset();
+        state.cancel.reset();
+        state.focus = SignInFocus::log_in;
+    }
+    return false;
+}
+
+FrameEffects step_frame(FrameState& frame, const FrameInput& input, MonotonicClock::time_point now, float dt) {
+    FrameEffects effects;
+    frame.layout = compute_screen_layout(input.window_width, input.window_height);
+    frame.pointer = {input.pointer_x, input.pointer_y};
+    frame.seconds = static_cast<float>(input.seconds);
+    const ScreenLayout& layout = frame.layout;
+
+    hub::poll_hub(frame.news);
+
+    bool hub_took_input = false;
+    if (frame.launcher.ready) {
+        hub_took_input = screen::handle_hub_input(frame.news, frame.preview,
+                                                  to_design(layout.panel, input.pointer_x, input.pointer_y),
+                                                  to_design(layout.centre, input.pointer_x, input.pointer_y),
+                                                  to_design(layout.figure, input.pointer_x, input.pointer_y), input);
+    }
+
+    step_launcher(frame.launcher, input, layout, now, hub_took_input, effects);
+    if (effects.close) return effects;
+
+    const bool checking = frame.news.status.kind == hub::WorldStatus::Kind::checking;
+    effects.capture = capture_decision(frame.launcher, checking, input.seconds);
+
+    // The preview lives only while an account shows, and only in frames that are drawn: a
+    // hidden launcher neither reads the settings file nor moves the figure.
+    const bool has_area = layout.width >= 1 && layout.height >= 1;
+    if (shows_account(frame.launcher) && has_area && draws_frame(input.window_visible, effects.capture.kind)) {
+        if (screen::appearance_due(frame.preview, now)) {
+            effects.reread_appearance = true;
+            frame.preview.appearance_read_at = now;
+        }
+        screen::advance_preview_motion(frame.preview, dt);
     }
     return effects;
 }
 
-StepEffects apply_launch_result(LauncherState& state, const std::expected<void, Message>& result) {
-    StepEffects effects;
+FrameEffects apply_launch_result(LauncherState& state, const std::expected<void, Message>& result) {
+    FrameEffects effects;
     if (result) {
         effects.close = true;
         return effects;
@@ -171,25 +203,40 @@ StepEffects apply_launch_result(LauncherState& state, const std::expected<void, 
     return effects;
 }
 
-ViewItems view_items(const LauncherState& state) {
-    ViewItems items;
-    if (state.session) items.session_user = state.session->username;
-    items.message = state.message;
-    if (state.worker) items.status = StatusItem{state.status_text, state.status_progress};
-    if (state.ready) items.account = AccountItem{state.ready->ticket.username, state.ready->version};
+bool shows_account(const LauncherState& state) {
+    return state.ready || state.mode == LaunchMode::ready_preview || state.mode == LaunchMode::news_preview;
+}
 
-    if (state.argument == "--preview-error") items.message = "Sign-in timed out. Try again.";
-    if (state.argument == "--preview-update") items.status = StatusItem{"Downloading game", 0.64f};
-    if (state.argument == "--preview-ready" || state.argument == "--preview-news")
-        items.account = AccountItem{"quindle", "0.1.19"};
-    return items;
+screen::LauncherView launcher_view(const FrameState& frame) {
+    const LauncherState& state = frame.launcher;
+    screen::LauncherView view;
+    view.layout = frame.layout;
+    view.pointer = frame.pointer;
+    view.seconds = frame.seconds;
+    view.focus = state.focus;
+    if (state.session) view.session_user = state.session->username;
+    view.message = state.message;
+    if (state.worker) view.status = screen::StatusView{state.status_text, state.status_progress};
+    if (state.ready) view.account = screen::AccountView{state.ready->ticket.username, state.ready->version};
+
+    switch (state.mode) {
+    case LaunchMode::error_preview: view.message = "Sign-in timed out. Try again."; break;
+    case LaunchMode::update_preview: view.status = screen::StatusView{"Downloading game", 0.64f}; break;
+    case LaunchMode::ready_preview:
+    case LaunchMode::news_preview: view.account = screen::AccountView{"quindle", "0.1.19"}; break;
+    default: break;
+    }
+    return view;
+}
+
+bool draws_frame(bool window_visible, CaptureDecision::Kind capture) {
+    return window_visible || capture == CaptureDecision::Kind::save;
 }
 
 CaptureDecision capture_decision(const LauncherState& state, bool hub_checking, double seconds_since_start) {
-    if (state.preview && hub_checking && seconds_since_start < PREVIEW_STATUS_WAIT_SECONDS)
+    if (is_preview(state.mode) && hub_checking && seconds_since_start < PREVIEW_STATUS_WAIT_SECONDS)
         return {CaptureDecision::Kind::wait, {}};
-    if (auto path = preview_capture_path(state.argument))
-        return {CaptureDecision::Kind::save, std::filesystem::path(*path)};
+    if (auto path = preview_capture_path(state.mode)) return {CaptureDecision::Kind::save, std::filesystem::path(*path)};
     return {CaptureDecision::Kind::run_on, {}};
 }
 

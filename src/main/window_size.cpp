@@ -1,5 +1,7 @@
 #include "main/window_size.h"
 
+#include "main/launch_mode.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -26,8 +28,7 @@ std::optional<int> parse_window_dimension(std::string_view text) {
 
 WindowSize window_size_for(std::span<const std::string> arguments) {
     if (arguments.empty()) return DEFAULT_WINDOW_SIZE;
-    std::string_view first = arguments[0];
-    if (first.size() <= 8 || !first.starts_with("--preview")) return DEFAULT_WINDOW_SIZE;
+    if (!is_preview(launch_mode(arguments[0]))) return DEFAULT_WINDOW_SIZE;
     if (arguments.size() < 2) return DEFAULT_WINDOW_SIZE;
 
     std::string_view size = arguments[1];

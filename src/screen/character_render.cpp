@@ -63,8 +63,8 @@ void push_disc(mesh::MeshChunk& chunk, Vec3 centre, float radius, mesh::Rgba col
 
 }  // namespace
 
-PreviewCamera preview_camera(const appearance::Appearance& appearance, bool close_up) {
-    if (close_up) return {1.66f, 0.19f};
+PreviewCamera preview_camera(const appearance::Appearance& appearance, Framing framing) {
+    if (framing == Framing::close_up) return {1.66f, 0.19f};
     switch (appearance.headwear) {
     case 1: return {1.358f, 0.595f};
     case 3:
@@ -111,15 +111,15 @@ void draw_character_mesh(std::span<const mesh::MeshChunk> mesh) {
         shell::draw_mesh(std::as_bytes(std::span(chunk.vertices)), layout, chunk.indices);
 }
 
-const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
-                                                    const model::MotionState& motion, bool close_up, float time) {
+const shell::RenderTarget* render_character_preview(PreviewTarget& target, const appearance::Appearance& appearance,
+                                                    const model::MotionState& motion, Framing framing, float time) {
     if (!target) {
         int samples = shell::multisample_resolve_supported() ? 4 : 1;
         auto made = shell::create_render_target(PREVIEW_TARGET_SIZE, PREVIEW_TARGET_SIZE, samples);
         if (!made) return nullptr;
         target.emplace(std::move(*made));
     }
-    shell::Camera3D camera = preview_camera_3d(preview_camera(appearance, close_up));
+    shell::Camera3D camera = preview_camera_3d(preview_camera(appearance, framing));
 
     shell::begin_target(*target);
     shell::clear({0, 0, 0, 0});

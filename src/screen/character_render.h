@@ -4,15 +4,21 @@
 #pragma once
 
 #include "appearance/appearance.h"
-#include "hub/preview_state.h"
 #include "model/character/motion.h"
 #include "mesh/mesh_builder.h"
 #include "shell/draw.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace qlm::screen {
+
+// 784 x 784 colour + depth target of the figure; absent until the first render creates it.
+using PreviewTarget = std::optional<shell::RenderTarget>;
+
+// How the camera frames the figure: the whole figure, or its face.
+enum class Framing { full_figure, close_up };
 
 // Side of the square preview target in pixels.
 inline constexpr int PREVIEW_TARGET_SIZE = 784;
@@ -24,8 +30,8 @@ struct PreviewCamera {
     friend bool operator==(const PreviewCamera&, const PreviewCamera&) = default;
 };
 
-// Camera framing by headwear (taller hats need more room); close_up frames the face.
-PreviewCamera preview_camera(const appearance::Appearance& appearance, bool close_up);
+// Camera framing by headwear (taller hats need more room).
+PreviewCamera preview_camera(const appearance::Appearance& appearance, Framing framing);
 
 // The full perspective camera of a framing: near 3, far 8, up +y.
 shell::Camera3D preview_camera_3d(const PreviewCamera& camera);
@@ -36,8 +42,8 @@ mesh::MeshChunk build_glow_chunk(mesh::Vec3 tip, std::uint32_t glow_rgb, const s
 
 // Draws the figure into `target` (created on first use, 4 samples where the driver can
 // resolve them) at `time` seconds since start; null when no target could be created.
-const shell::RenderTarget* render_character_preview(hub::PreviewTarget& target, const appearance::Appearance& appearance,
-                                                    const model::MotionState& motion, bool close_up, float time);
+const shell::RenderTarget* render_character_preview(PreviewTarget& target, const appearance::Appearance& appearance,
+                                                    const model::MotionState& motion, Framing framing, float time);
 
 // Draws the chunks of a built mesh with the current (3D) camera.
 void draw_character_mesh(std::span<const mesh::MeshChunk> chunks);

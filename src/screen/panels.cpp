@@ -1,6 +1,7 @@
 // The left panel while signed out: sign-in, local-test and progress panels.
 #include "screen/panels.h"
 
+#include "common/controls.h"
 #include "screen/palette.h"
 #include "screen/text.h"
 #include "screen/text_layout.h"
@@ -14,8 +15,9 @@ namespace qlm::screen {
 
 namespace {
 
-bool pointer_in(const LauncherView& view, float x, float y, float w, float h) {
-    return contains(x, y, w, h, view.pointer);
+// The pointer in the panel frame, where every control of these panels lives.
+DesignPoint panel_pointer(const LauncherView& view) {
+    return to_design(view.layout.panel, view.pointer.x, view.pointer.y);
 }
 
 }  // namespace
@@ -24,32 +26,34 @@ void draw_logo(const ScreenResources& resources, float x, float y) {
     shell::draw_texture(resources.logo, shell::Rect{x, y, 332, 132.8f}, shell::Flip::None, shell::rgb(0xFFFFFF));
 }
 
-void draw_sign_in_panel(const LauncherView& view) {
-    const ScreenResources& r = view.resources;
+void draw_sign_in_panel(const LauncherView& view, const ScreenResources& r) {
     draw_logo(r, 34, 58);
     draw_panel_frame({30, 214, 340, 242});
     draw_fitted_text("Welcome, wizard", display_font(r), 46, 288, TextAnchor::Centre, 200, 252, GOLD);
     const std::string_view hint = "Continue in your web browser";
     draw_crisp_text(hint, regular_font(r), 200 - text_width(regular_font(r), hint, 14) / 2, 280, 14, CREAM);
-    const bool log_in_lit = view.focus == 0 || pointer_in(view, 56, 298, 288, 50);
-    draw_button(display_font(r), {56, 298, 288, 50}, "Log in to Quellmoor", ButtonRole::Primary, log_in_lit);
-    const bool create_lit = view.focus == 1 || pointer_in(view, 56, 366, 288, 44);
-    draw_button(display_font(r), {56, 366, 288, 44}, "Create an account", ButtonRole::Secondary, create_lit);
+    const DesignPoint p = panel_pointer(view);
+    const bool log_in_lit = view.focus == SignInFocus::log_in || over(ControlId::log_in, p);
+    draw_button(display_font(r), control(ControlId::log_in).box, "Log in to Quellmoor", ButtonRole::Primary,
+                log_in_lit);
+    const bool create_lit = view.focus == SignInFocus::create_account || over(ControlId::create_account, p);
+    draw_button(display_font(r), control(ControlId::create_account).box, "Create an account", ButtonRole::Secondary,
+                create_lit);
     draw_message_line(regular_font(r), view.message, 435);
 }
 
-void draw_local_test_panel(const LauncherView& view) {
-    const ScreenResources& r = view.resources;
+void draw_local_test_panel(const LauncherView& view, const ScreenResources& r) {
     draw_logo(r, 34, 58);
     draw_panel_frame({30, 214, 340, 242});
     draw_fitted_text(view.session_user.value_or(""), display_font(r), 48, 288, TextAnchor::Centre, 200, 258, GOLD);
-    draw_button(display_font(r), {56, 298, 288, 50}, "Log out", ButtonRole::Primary, true);
+    // Always lit: it is the only choice on this screen.
+    draw_button(display_font(r), control(ControlId::local_log_out).box, "Log out", ButtonRole::Primary, true);
     const std::string_view done = "Local sign-in complete";
     draw_crisp_text(done, regular_font(r), 200 - text_width(regular_font(r), done, 16) / 2, 394, 16, CREAM);
 }
 
-void draw_progress_panel(const LauncherView& view, float seconds) {
-    const ScreenResources& r = view.resources;
+void draw_progress_panel(const LauncherView& view, const ScreenResources& r) {
+    const float seconds = view.seconds;
     const StatusView status = view.status.value_or(StatusView{});
     draw_logo(r, 34, 118);
     draw_panel_frame({30, 277, 340, 115});

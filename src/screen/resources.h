@@ -1,9 +1,10 @@
 // What the launcher screen loads once at start-up and keeps for the window's life: the
 // three fonts (each may be missing), the painted backdrop and the logo, the backdrop's
-// lighting material, and the window icons.
+// lighting material, the character preview's render target, and the window icons.
 #pragma once
 
 #include "common/message.h"
+#include "screen/character_render.h"
 #include "shell/draw.h"
 #include "shell/text.h"
 #include "shell/window.h"
@@ -25,6 +26,9 @@ struct ScreenResources {
     // "observatory lighting": the backdrop's shader; mutable because each frame sets its
     // uniforms while the rest of the resources stay read-only.
     mutable shell::Material background_material;
+    // The character preview's off-screen target: drawing writes it, so it is a resource the
+    // frame draws into rather than state it reads.
+    PreviewTarget preview_target;
 };
 
 // Loads display font, material, regular and bold fonts, backdrop and logo, in that order.

@@ -12,7 +12,7 @@ namespace qlm::screen {
 namespace {
 
 using shell::Color;
-using shell::Rect;
+
 using shell::Vec2;
 
 // Per-channel blend of two palette colours at `t`, converted the screen's one way.

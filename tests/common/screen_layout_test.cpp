@@ -49,10 +49,11 @@ TEST(ScreenLayout, ScaleHasAFloorAndIgnoresOneNan) {
 }
 
 TEST(ScreenLayout, ContainsIncludesEdges) {
-    EXPECT_TRUE(contains(56, 298, 288, 50, {56, 298}));
-    EXPECT_TRUE(contains(56, 298, 288, 50, {344, 348}));
-    EXPECT_FALSE(contains(56, 298, 288, 50, {55.99f, 300}));
-    EXPECT_FALSE(contains(56, 298, 288, 50, {100, 348.01f}));
+    constexpr Rect button{56, 298, 288, 50};
+    EXPECT_TRUE(button.contains({56, 298}));
+    EXPECT_TRUE(button.contains({344, 348}));
+    EXPECT_FALSE(button.contains({55.99f, 300}));
+    EXPECT_FALSE(button.contains({100, 348.01f}));
     auto p = to_design(Anchor{100, 50, 2}, 300, 150);
     EXPECT_FLOAT_EQ(p.x, 100);
     EXPECT_FLOAT_EQ(p.y, 50);

@@ -137,10 +137,17 @@ e2e_use_scripted_browser() {
   rm -f "$QLM_BROWSER_RESULT"
 }
 
-# Where the buttons are in a 1000 x 600 window (design units are pixels there).
-E2E_LOG_IN=(200 323)        # "Log in to Quellmoor"
-E2E_CREATE=(200 388)        # "Create an account"
-E2E_LOG_OUT=(905 563)       # corner "Log out" on the ready screen
+# Where the buttons are in a 1000 x 600 window: the launcher build under test writes its own
+# table of controls, as design units of each control's frame, which are window pixels there
+# for the panel and corner frames.
+E2E_CONTROLS=${E2E_CONTROLS:-$(dirname "$E2E_LAUNCHER_16")/../../generated/controls.sh}
+[ -f "$E2E_CONTROLS" ] || { printf 'FAIL: %s is missing: build the launcher first\n' "$E2E_CONTROLS" >&2; exit 1; }
+# shellcheck source=/dev/null
+. "$E2E_CONTROLS"
+E2E_LOG_IN=("$E2E_LOG_IN_X" "$E2E_LOG_IN_Y")      # "Log in to Quellmoor"
+E2E_CREATE=("$E2E_CREATE_X" "$E2E_CREATE_Y")      # "Create an account"
+E2E_PLAY=("$E2E_PLAY_X" "$E2E_PLAY_Y")            # "Play"
+E2E_LOG_OUT=("$E2E_LOG_OUT_X" "$E2E_LOG_OUT_Y")   # corner "Log out" on the ready screen
 
 # Starts the launcher build 16 with the given arguments in the e2e folder.
 e2e_start_launcher() {
@@ -168,8 +175,8 @@ e2e_is_red() {
   [ "$r" -gt 150 ] && [ "$g" -lt 90 ]
 }
 # The sign-in screen is up once "Log in to Quellmoor" shows; the ready screen once "Play" does.
-e2e_wait_sign_in_screen() { e2e_wait_for "the sign-in screen" "${1:-20}" e2e_is_red 200 323; }
-e2e_wait_ready_screen() { e2e_wait_for "the ready screen" "${1:-60}" e2e_is_red 200 436; }
+e2e_wait_sign_in_screen() { e2e_wait_for "the sign-in screen" "${1:-20}" e2e_is_red "${E2E_LOG_IN[@]}"; }
+e2e_wait_ready_screen() { e2e_wait_for "the ready screen" "${1:-60}" e2e_is_red "${E2E_PLAY[@]}"; }
 
 # --- Launchers in parallel, faults and other peers ---
 
@@ -214,10 +221,10 @@ e2e_has_message_line() {
 
 # e2e_failed_of PID: the sign-in screen is back with a message on its line.
 e2e_failed_of() {
-  e2e_is_red_of "$1" 200 323 && e2e_has_message_line "$E2E_DIR/probe-$1.png"
+  e2e_is_red_of "$1" "${E2E_LOG_IN[@]}" && e2e_has_message_line "$E2E_DIR/probe-$1.png"
 }
 
-e2e_wait_ready_of() { e2e_wait_for "the ready screen of $1" "${2:-60}" e2e_is_red_of "$1" 200 436; }
+e2e_wait_ready_of() { e2e_wait_for "the ready screen of $1" "${2:-60}" e2e_is_red_of "$1" "${E2E_PLAY[@]}"; }
 e2e_wait_failed_of() { e2e_wait_for "a failure message in $1" "${2:-60}" e2e_failed_of "$1"; }
 
 # Entries of FOLDER that carry a final name (anything but a ".part" file), one a line.

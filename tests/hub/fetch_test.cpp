@@ -163,14 +163,18 @@ bool poll_until(HubState& hub, Done done, std::chrono::milliseconds limit = 20s)
     return false;
 }
 
-HubOptions options_for(const HubStandIn& server, std::chrono::milliseconds interval,
+ServiceProfile profile_for(std::string url, std::string ca_pem = HubStandIn::ca_pem()) {
+    return {.game_server_url = std::move(url), .account_url = {}, .ca_pem = std::move(ca_pem),
+            .kind = ServiceKind::product};
+}
+
+HubTestHooks hooks_for(std::chrono::milliseconds interval, std::shared_ptr<std::promise<void>> ended) {
+    return {.interval = interval, .on_thread_end = [ended] { ended->set_value(); }, .start_thread = {}};
+}
+
+HubState start_against(const HubStandIn& server, std::chrono::milliseconds interval,
                        std::shared_ptr<std::promise<void>> ended) {
-    HubOptions options;
-    options.base_url = server.url();
-    options.ca_pem = HubStandIn::ca_pem();
-    options.interval = interval;
-    options.on_thread_end = [ended] { ended->set_value(); };
-    return options;
+    return start_hub(profile_for(server.url()), hooks_for(interval, std::move(ended)));
 }
 
 TEST(HubThread, FetchesNewsFirstThenStatusAndKeepsPolling) {
@@ -178,7 +182,7 @@ TEST(HubThread, FetchesNewsFirstThenStatusAndKeepsPolling) {
     server.set_answer("news", R"([{"tag":"LIVE","title":"From the server","summary":"s","notes":["n"]}])");
     server.set_answer("status", R"({"players": 7, "capacity": 70})");
     auto ended = std::make_shared<std::promise<void>>();
-    HubState hub = start_hub(options_for(server, 20ms, ended));
+    HubState hub = start_against(server, 20ms, ended);
     ASSERT_TRUE(hub.receiver.has_value());
     EXPECT_EQ(hub.status.kind, Kind::checking);
     EXPECT_EQ(hub.stories, builtin_stories());
@@ -197,7 +201,7 @@ TEST(HubThread, InvalidNewsKeepTheCurrentStories) {
     server.set_answer("news", R"([{"tag":"LIVE","title":"This title is far too long for the card","summary":"s","notes":["n"]}])");
     server.set_answer("status", R"({"players": 1, "capacity": 9})");
     auto ended = std::make_shared<std::promise<void>>();
-    HubState hub = start_hub(options_for(server, 5ms, ended));
+    HubState hub = start_against(server, 5ms, ended);
     // Enough rounds for several news requests (one in six).
     ASSERT_TRUE(poll_until(hub, [&] { return server.requests("news") >= 3; }));
     poll_hub(hub);
@@ -213,7 +217,7 @@ TEST(HubThread, NewsComeOnEverySixthRound) {
     server.set_answer("news", "[]");
     auto ended = std::make_shared<std::promise<void>>();
     {
-        HubState hub = start_hub(options_for(server, 2ms, ended));
+        HubState hub = start_against(server, 2ms, ended);
         ASSERT_TRUE(poll_until(hub, [&] { return server.requests("status") >= 25; }));
     }
     ASSERT_EQ(ended->get_future().wait_for(20s), std::future_status::ready);
@@ -229,7 +233,7 @@ TEST(HubThread, EndsByItselfOnceTheHubIsDropped) {
     auto ended = std::make_shared<std::promise<void>>();
     auto finished = ended->get_future();
     {
-        HubState hub = start_hub(options_for(server, 10ms, ended));
+        HubState hub = start_against(server, 10ms, ended);
         ASSERT_TRUE(poll_until(hub, [&] { return hub.status.kind == Kind::online; }));
         EXPECT_NE(finished.wait_for(0s), std::future_status::ready);
     }
@@ -243,13 +247,8 @@ TEST(HubThread, DroppingTheHubNeverWaitsForARequestInFlight) {
     qlm::testing::SilentServer silent;
     auto ended = std::make_shared<std::promise<void>>();
     auto finished = ended->get_future();
-    HubOptions options;
-    options.base_url = silent.url();
-    options.ca_pem = HubStandIn::ca_pem();
-    options.interval = 10ms;
-    options.on_thread_end = [ended] { ended->set_value(); };
     {
-        HubState hub = start_hub(std::move(options));
+        HubState hub = start_hub(profile_for(silent.url()), hooks_for(10ms, ended));
         // Its connection waiting on the silent server: the thread is inside its first request.
         const auto port = static_cast<std::uint16_t>(std::stoi(silent.url().substr(silent.url().rfind(':') + 1)));
         ASSERT_TRUE(qlm::test::wait_until([&] { return qlm::test::unaccepted_connections(port) >= 1u; }));
@@ -263,10 +262,8 @@ TEST(HubThread, DroppingTheHubNeverWaitsForARequestInFlight) {
 TEST(HubThread, AClientThatCannotBeMadeReportsOfflineAndEnds) {
     HubStandIn server;
     auto ended = std::make_shared<std::promise<void>>();
-    HubOptions options = options_for(server, 10ms, ended);
-    options.ca_pem = "not a certificate";
     auto finished = ended->get_future();
-    HubState hub = start_hub(std::move(options));
+    HubState hub = start_hub(profile_for(server.url(), "not a certificate"), hooks_for(10ms, ended));
     ASSERT_EQ(finished.wait_for(20s), std::future_status::ready);
     poll_hub(hub);
     EXPECT_EQ(hub.status.kind, Kind::offline);
@@ -278,7 +275,7 @@ TEST(HubThread, NewsThatArriveWhileNotesAreOpenAreDropped) {
     server.set_answer("status", R"({"players": 2, "capacity": 9})");
     server.set_answer("news", R"([{"tag":"LIVE","title":"Fresh","summary":"s","notes":["n"]}])");
     auto ended = std::make_shared<std::promise<void>>();
-    HubState hub = start_hub(options_for(server, 10ms, ended));
+    HubState hub = start_against(server, 10ms, ended);
     hub.notes_open = true;
     ASSERT_TRUE(poll_until(hub, [&] { return hub.status.kind == Kind::online; }));
     EXPECT_EQ(hub.stories, builtin_stories());

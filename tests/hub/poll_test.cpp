@@ -1,7 +1,6 @@
 // poll_hub on a queue the test fills itself: order, the title-keeping rule and the open
 // overlay.
 #include "hub/hub.h"
-#include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,8 +120,11 @@ TEST(PollHub, WithoutAReceiverChangesNothing) {
     EXPECT_EQ(hub.stories.size(), 1u);
 }
 
+const ServiceProfile kLocalTest{.game_server_url = {}, .account_url = {}, .ca_pem = {},
+                                .kind = ServiceKind::local_sign_in_test};
+
 TEST(StartHub, LocalTestModeHasNoQueueAndTheBuiltInStories) {
-    HubState hub = start_hub(true);
+    HubState hub = start_hub(kLocalTest);
     EXPECT_FALSE(hub.receiver.has_value());
     EXPECT_EQ(hub.status.kind, Kind::local_test);
     EXPECT_EQ(hub.stories, builtin_stories());
@@ -131,45 +133,19 @@ TEST(StartHub, LocalTestModeHasNoQueueAndTheBuiltInStories) {
 }
 
 TEST(StartHub, AThreadThatCannotStartLeavesTheHubOffline) {
-    HubOptions options;
-    options.base_url = "https://127.0.0.1:9";
     bool asked = false;
-    options.start_thread = [&asked](std::function<void()>) {
+    HubTestHooks hooks;
+    hooks.start_thread = [&asked](std::function<void()>) {
         asked = true;
         return false;
     };
-    HubState hub = start_hub(std::move(options));
+    HubState hub = start_hub({.game_server_url = "https://127.0.0.1:9", .account_url = {}, .ca_pem = {},
+                              .kind = ServiceKind::product},
+                             std::move(hooks));
     EXPECT_TRUE(asked);
     EXPECT_FALSE(hub.receiver.has_value());
     EXPECT_EQ(hub.status.kind, Kind::offline);
     EXPECT_EQ(hub.stories, builtin_stories());
-}
-
-// start_hub reads the player's look for the preview once, from the settings file.
-class StartHubPreview : public qlm::testing::SettingsFolder {};
-
-TEST_F(StartHubPreview, StartsFacingTheNewsWithTheSavedLook) {
-    write_settings("Quellmoor", "appearance=5,1,3\n");
-    const auto before = MonotonicClock::now();
-    HubState hub = start_hub(true);
-    const auto after = MonotonicClock::now();
-    const PreviewState& preview = hub.preview;
-    EXPECT_FLOAT_EQ(preview.facing, -0.24f);
-    EXPECT_FALSE(preview.dragging);
-    EXPECT_FALSE(preview.target.has_value());
-    EXPECT_EQ(preview.appearance.skin, 5u);
-    EXPECT_EQ(preview.appearance.hair_style, 1u);
-    EXPECT_EQ(preview.appearance.hair_colour, 3u);
-    EXPECT_GE(preview.appearance_read_at, before);
-    EXPECT_LE(preview.appearance_read_at, after);
-}
-
-TEST_F(StartHubPreview, WithoutASettingsFileShowsTheDefaultLook) {
-    HubOptions options;
-    options.base_url = "https://127.0.0.1:9";
-    options.start_thread = [](std::function<void()>) { return false; };
-    HubState hub = start_hub(std::move(options));
-    EXPECT_EQ(hub.preview.appearance, appearance::DEFAULT_APPEARANCE);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include "appearance/load_appearance.h"
+#include "common/controls.h"
 #include "common/screen_layout.h"
+#include "hub/hub.h"
 #include "main/launcher_step.h"
+#include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +32,42 @@ ReadyGame ready_game(MonotonicClock::time_point checked_at) {
     return game;
 }
 
-struct Harness {
-    LauncherState state = initial_launcher_state("", false);
-    std::optional<EventSender> events;  // our side of the worker queue, when one is faked
-    MonotonicClock::time_point t0 = MonotonicClock::time_point{} + 1000s;
+const ServiceProfile kLocalTest{.game_server_url = {}, .account_url = {}, .ca_pem = {},
+                                .kind = ServiceKind::local_sign_in_test};
+const MonotonicClock::time_point kT0 = MonotonicClock::time_point{} + 1000s;
 
-    StepInput input() const {
-        StepInput in;
+// A frame state as start-up leaves it, without reading the settings file.
+FrameState staged_frame(LaunchMode mode) {
+    FrameState frame;
+    frame.launcher = initial_launcher_state(mode);
+    frame.news = hub::start_hub(kLocalTest);
+    frame.preview = screen::initial_preview_state({}, kT0);
+    return frame;
+}
+
+struct Harness {
+    FrameState frame = staged_frame(LaunchMode::normal);
+    LauncherState& state = frame.launcher;
+    std::optional<EventSender> events;  // our side of the worker queue, when one is faked
+    MonotonicClock::time_point t0 = kT0;
+
+    FrameInput input() const {
+        FrameInput in;
         in.window_width = kWidth;
         in.window_height = kHeight;
-        in.now = t0;
         return in;
+    }
+    FrameEffects step(const FrameInput& in) { return step_frame(frame, in, t0, 1.0f / 60); }
+    FrameEffects step(const FrameInput& in, MonotonicClock::time_point now) {
+        return step_frame(frame, in, now, 1.0f / 60);
     }
 
     // Input with a click at design point (x, y) of the panel or corner frame.
-    StepInput click_panel(float x, float y) const { return click_at(compute_screen_layout(kWidth, kHeight).panel, x, y); }
-    StepInput click_corner(float x, float y) const { return click_at(compute_screen_layout(kWidth, kHeight).corner, x, y); }
-    StepInput click_at(const Anchor& a, float x, float y) const {
-        StepInput in = input();
-        in.click = true;
+    FrameInput click_panel(float x, float y) const { return click_at(compute_screen_layout(kWidth, kHeight).panel, x, y); }
+    FrameInput click_corner(float x, float y) const { return click_at(compute_screen_layout(kWidth, kHeight).corner, x, y); }
+    FrameInput click_at(const Anchor& a, float x, float y) const {
+        FrameInput in = input();
+        in.primary_pressed = true;
         in.pointer_x = a.x + a.s * x;
         in.pointer_y = a.y + a.s * y;
         return in;
@@ -61,55 +82,58 @@ struct Harness {
 };
 
 // The sign-in job a step asked for, or a failure.
-const SignIn* sign_in_job(const StepEffects& effects) {
+const SignIn* sign_in_job(const FrameEffects& effects) {
     if (!effects.start_job) return nullptr;
     return std::get_if<SignIn>(&*effects.start_job);
 }
 
 TEST(LauncherStep, StartsWithTheInitialValues) {
-    auto state = initial_launcher_state("--preview-news", true);
-    EXPECT_EQ(state.argument, "--preview-news");
-    EXPECT_TRUE(state.preview);
-    EXPECT_TRUE(state.local_sign_in_test);
+    auto state = initial_launcher_state(launch_mode("--preview-news"));
+    EXPECT_EQ(state.mode, LaunchMode::news_preview);
+    EXPECT_TRUE(is_preview(state.mode));
     EXPECT_FALSE(state.session || state.ready || state.worker || state.cancel);
-    EXPECT_EQ(state.focus, 0);
+    EXPECT_EQ(state.focus, SignInFocus::log_in);
     EXPECT_EQ(state.message, "");
     EXPECT_EQ(state.status_text, "Signing in");
     EXPECT_EQ(state.status_progress, 0);
     EXPECT_EQ(screen_of(state), Screen::sign_in);
-    EXPECT_FALSE(initial_launcher_state("--previe", false).preview);
+    EXPECT_FALSE(is_preview(initial_launcher_state(launch_mode("--previe")).mode));
 }
+
+enum class Starts { nothing, log_in, create_account };
 
 struct SignInCase {
     const char* name;
-    int focus;
-    bool tab, enter, space;
-    bool click;
-    float x, y;  // panel units
-    int register_account;  // -1: no sign-in starts
+    SignInFocus focus = SignInFocus::log_in;
+    bool tab = false, enter = false, space = false;
+    bool click = false;
+    float x = 0, y = 0;  // panel units
+    Starts starts = Starts::nothing;
 };
 
+constexpr SignInFocus kCreate = SignInFocus::create_account;
+
 constexpr SignInCase kSignIn[] = {
-    {"click create", 0, false, false, false, true, 200, 388, 1},
-    {"click create, top-left edge", 0, false, false, false, true, 56, 366, 1},
-    {"click create, bottom-right edge", 0, false, false, false, true, 344, 410, 1},
-    {"click log in", 1, false, false, false, true, 200, 320, 0},
-    {"click log in, top-left edge", 0, false, false, false, true, 56, 298, 0},
-    {"click log in, bottom-right edge", 0, false, false, false, true, 344, 348, 0},
-    {"click left of log in", 0, false, false, false, true, 55.9f, 320, -1},
-    {"click right of create", 0, false, false, false, true, 344.1f, 388, -1},
-    {"click between the buttons", 0, false, false, false, true, 200, 357, -1},
-    {"click below create", 0, false, false, false, true, 200, 410.1f, -1},
-    {"pointer on log in without a click", 0, false, false, false, false, 200, 320, -1},
-    {"enter, focus 0", 0, false, true, false, false, 0, 0, 0},
-    {"enter, focus 1", 1, false, true, false, false, 0, 0, 1},
-    {"space, focus 0", 0, false, false, true, false, 0, 0, 0},
-    {"space, focus 1", 1, false, false, true, false, 0, 0, 1},
-    {"tab then enter", 0, true, true, false, false, 0, 0, 1},
-    {"tab then space from focus 1", 1, true, false, true, false, 0, 0, 0},
-    {"enter while clicking log in with focus 1", 1, false, true, false, true, 200, 320, 1},
-    {"click create wins over enter with focus 0", 0, false, true, false, true, 200, 388, 1},
-    {"tab alone", 0, true, false, false, false, 0, 0, -1},
+    {.name = "click create", .click = true, .x = 200, .y = 388, .starts = Starts::create_account},
+    {.name = "click create, top-left edge", .click = true, .x = 56, .y = 366, .starts = Starts::create_account},
+    {.name = "click create, bottom-right edge", .click = true, .x = 344, .y = 410, .starts = Starts::create_account},
+    {.name = "click log in", .focus = kCreate, .click = true, .x = 200, .y = 320, .starts = Starts::log_in},
+    {.name = "click log in, top-left edge", .click = true, .x = 56, .y = 298, .starts = Starts::log_in},
+    {.name = "click log in, bottom-right edge", .click = true, .x = 344, .y = 348, .starts = Starts::log_in},
+    {.name = "click left of log in", .click = true, .x = 55.9f, .y = 320},
+    {.name = "click right of create", .click = true, .x = 344.1f, .y = 388},
+    {.name = "click between the buttons", .click = true, .x = 200, .y = 357},
+    {.name = "click below create", .click = true, .x = 200, .y = 410.1f},
+    {.name = "pointer on log in without a click", .x = 200, .y = 320},
+    {.name = "enter, focus 0", .enter = true, .starts = Starts::log_in},
+    {.name = "enter, focus 1", .focus = kCreate, .enter = true, .starts = Starts::create_account},
+    {.name = "space, focus 0", .space = true, .starts = Starts::log_in},
+    {.name = "space, focus 1", .focus = kCreate, .space = true, .starts = Starts::create_account},
+    {.name = "tab then enter", .tab = true, .enter = true, .starts = Starts::create_account},
+    {.name = "tab then space from focus 1", .focus = kCreate, .tab = true, .space = true, .starts = Starts::log_in},
+    {.name = "enter while clicking log in with focus 1", .focus = kCreate, .enter = true, .click = true, .x = 200, .y = 320, .starts = Starts::create_account},
+    {.name = "click create wins over enter with focus 0", .enter = true, .click = true, .x = 200, .y = 388, .starts = Starts::create_account},
+    {.name = "tab alone", .tab = true},
 };
 
 TEST(LauncherStep, SignInScreenChoosesTheFirstMatchingAction) {
@@ -117,24 +141,24 @@ TEST(LauncherStep, SignInScreenChoosesTheFirstMatchingAction) {
         Harness h;
         h.state.focus = c.focus;
         h.state.message = "old message";
-        StepInput in = c.click ? h.click_panel(c.x, c.y) : h.input();
+        FrameInput in = c.click ? h.click_panel(c.x, c.y) : h.input();
         if (!c.click) {  // the pointer rests on "Log in" so that only the click flag matters
             in = h.click_panel(c.x, c.y);
-            in.click = false;
+            in.primary_pressed = false;
         }
         in.tab = c.tab;
         in.enter = c.enter;
         in.space = c.space;
-        StepEffects effects = step_launcher(h.state, in);
+        FrameEffects effects = h.step(in);
         const SignIn* job = sign_in_job(effects);
-        if (c.register_account < 0) {
+        if (c.starts == Starts::nothing) {
             EXPECT_FALSE(effects.start_job) << c.name;
             EXPECT_EQ(h.state.message, "old message") << c.name;
             EXPECT_FALSE(h.state.cancel) << c.name;
             continue;
         }
         ASSERT_TRUE(job) << c.name;
-        EXPECT_EQ(job->page == AccountPage::create_account, c.register_account == 1) << c.name;
+        EXPECT_EQ(job->page == AccountPage::create_account, c.starts == Starts::create_account) << c.name;
         EXPECT_EQ(h.state.message, "") << c.name;
         EXPECT_EQ(h.state.status_text, "Finish in browser (Esc to cancel)") << c.name;
         EXPECT_TRUE(h.state.cancel) << c.name;
@@ -144,20 +168,19 @@ TEST(LauncherStep, SignInScreenChoosesTheFirstMatchingAction) {
 
 TEST(LauncherStep, TabTogglesFocusBothWays) {
     Harness h;
-    StepInput in = h.input();
+    FrameInput in = h.input();
     in.tab = true;
-    step_launcher(h.state, in);
-    EXPECT_EQ(h.state.focus, 1);
-    step_launcher(h.state, in);
-    EXPECT_EQ(h.state.focus, 0);
+    h.step(in);
+    EXPECT_EQ(h.state.focus, SignInFocus::create_account);
+    h.step(in);
+    EXPECT_EQ(h.state.focus, SignInFocus::log_in);
 }
 
 TEST(LauncherStep, SignInJobCarriesTheCancelQueueAndThePage) {
     Harness h;
-    h.state.local_sign_in_test = true;
-    StepInput in = h.input();
+    FrameInput in = h.input();
     in.enter = true;
-    StepEffects effects = step_launcher(h.state, in);
+    FrameEffects effects = h.step(in);
     ASSERT_TRUE(effects.start_job);
     auto& job = std::get<SignIn>(*effects.start_job);
     EXPECT_EQ(job.page, AccountPage::log_in);
@@ -169,21 +192,21 @@ TEST(LauncherStep, SignInJobCarriesTheCancelQueueAndThePage) {
 TEST(LauncherStep, EscapeCancelsASignInFirstAndClosesOnTheSecondPress) {
     Harness h;
     EXPECT_TRUE([&] {
-        StepInput in = h.input();
+        FrameInput in = h.input();
         in.escape = true;
         Harness fresh;
-        return step_launcher(fresh.state, in).close;  // plain sign-in screen: close
+        return fresh.step(in).close;  // plain sign-in screen: close
     }());
 
-    StepInput enter = h.input();
+    FrameInput enter = h.input();
     enter.enter = true;
-    StepEffects started = step_launcher(h.state, enter);
+    FrameEffects started = h.step(enter);
     auto job = std::get<SignIn>(std::move(*started.start_job));
     h.give_worker();
 
-    StepInput escape = h.input();
+    FrameInput escape = h.input();
     escape.escape = true;
-    StepEffects first = step_launcher(h.state, escape);
+    FrameEffects first = h.step(escape);
     EXPECT_FALSE(first.close);
     EXPECT_FALSE(h.state.cancel);
     EXPECT_EQ(h.state.status_text, "Cancelling sign-in");
@@ -192,24 +215,24 @@ TEST(LauncherStep, EscapeCancelsASignInFirstAndClosesOnTheSecondPress) {
     EXPECT_FALSE(job.cancel.try_receive());
     EXPECT_EQ(screen_of(h.state), Screen::working);
 
-    EXPECT_TRUE(step_launcher(h.state, escape).close);
+    EXPECT_TRUE(h.step(escape).close);
 }
 
 TEST(LauncherStep, CancelledSignInEndsLikeAnyFailedRun) {
     Harness h;
-    StepInput enter = h.input();
+    FrameInput enter = h.input();
     enter.enter = true;
-    step_launcher(h.state, enter);
+    h.step(enter);
     h.give_worker();
-    h.state.focus = 1;
-    StepInput escape = h.input();
+    h.state.focus = SignInFocus::create_account;
+    FrameInput escape = h.input();
     escape.escape = true;
-    step_launcher(h.state, escape);
+    h.step(escape);
     h.send(Failed{"Sign-in cancelled."});
-    step_launcher(h.state, h.input());
+    h.step(h.input());
     EXPECT_EQ(screen_of(h.state), Screen::sign_in);
     EXPECT_EQ(h.state.message, "Sign-in cancelled.");
-    EXPECT_EQ(h.state.focus, 0);
+    EXPECT_EQ(h.state.focus, SignInFocus::log_in);
 }
 
 TEST(LauncherStep, EscapeClosesEveryScreenWithoutACancelQueue) {
@@ -219,21 +242,22 @@ TEST(LauncherStep, EscapeClosesEveryScreenWithoutACancelQueue) {
         if (screen == Screen::local_session) h.state.session = kTicket;
         if (screen == Screen::ready) h.state.ready = ready_game(h.t0);
         ASSERT_EQ(screen_of(h.state), screen);
-        StepInput in = h.input();
+        FrameInput in = h.input();
         in.escape = true;
-        EXPECT_TRUE(step_launcher(h.state, in).close) << static_cast<int>(screen);
+        EXPECT_TRUE(h.step(in).close) << static_cast<int>(screen);
     }
 }
 
 TEST(LauncherStep, EscapeTakenByTheHubDoesNotClose) {
     Harness h;
     h.state.ready = ready_game(h.t0);
-    StepInput in = h.input();
+    h.frame.news.notes_open = true;  // the open patch notes take Escape
+    FrameInput in = h.input();
     in.escape = true;
-    in.hub_took_input = true;
-    StepEffects effects = step_launcher(h.state, in);
+    FrameEffects effects = h.step(in);
     EXPECT_FALSE(effects.close);
     EXPECT_TRUE(h.state.ready);
+    EXPECT_FALSE(h.frame.news.notes_open);
 }
 
 TEST(LauncherStep, WorkerEventsAreAppliedInOrderAndEndTheRunAfterTheDrain) {
@@ -260,15 +284,16 @@ TEST(LauncherStep, WorkerEventsAreAppliedInOrderAndEndTheRunAfterTheDrain) {
     for (const auto& c : cases) {
         Harness h;
         h.state.message = "kept";
-        h.state.focus = 1;
+        h.state.focus = SignInFocus::create_account;
         h.give_worker();
         for (const auto& e : c.events) h.send(e);
-        StepEffects effects = step_launcher(h.state, h.input());
+        FrameEffects effects = h.step(h.input());
         EXPECT_FALSE(effects.close) << c.name;
         EXPECT_EQ(screen_of(h.state), c.screen) << c.name;
         EXPECT_EQ(h.state.message, c.message) << c.name;
         EXPECT_EQ(h.state.status_text, c.status) << c.name;
-        EXPECT_EQ(h.state.focus, c.screen == Screen::working ? 1 : 0) << c.name;
+        EXPECT_EQ(h.state.focus, c.screen == Screen::working ? SignInFocus::create_account : SignInFocus::log_in)
+            << c.name;
         if (c.screen != Screen::working) {
             EXPECT_FALSE(h.state.cancel) << c.name;
         }
@@ -279,7 +304,7 @@ TEST(LauncherStep, ProgressCarriesItsFraction) {
     Harness h;
     h.give_worker();
     h.send(Progress{"Downloading game", 0.375f});
-    step_launcher(h.state, h.input());
+    h.step(h.input());
     EXPECT_EQ(h.state.status_progress, 0.375f);
 }
 
@@ -288,7 +313,7 @@ TEST(LauncherStep, ReadyAndSignedInReplaceTheRecordsHeld) {
     h.give_worker();
     h.state.session = GameTicket{"old", std::string(64, 'b')};
     h.send(SignedIn{kTicket});
-    step_launcher(h.state, h.input());
+    h.step(h.input());
     EXPECT_EQ(h.state.session, kTicket);
 
     Harness r;
@@ -296,25 +321,25 @@ TEST(LauncherStep, ReadyAndSignedInReplaceTheRecordsHeld) {
     r.state.ready = ready_game(r.t0);
     r.state.ready->version = "old";
     r.send(Ready{ready_game(r.t0)});
-    step_launcher(r.state, r.input());
+    r.step(r.input());
     EXPECT_EQ(r.state.ready->version, "0.1.19");
 }
 
 TEST(LauncherStep, SignInAcceptedDropsTheCancelQueueAndRaisesTheWindow) {
     Harness h;
-    StepInput enter = h.input();
+    FrameInput enter = h.input();
     enter.enter = true;
-    step_launcher(h.state, enter);
+    h.step(enter);
     h.give_worker();
     h.send(SignInAccepted{});
-    StepEffects effects = step_launcher(h.state, h.input());
+    FrameEffects effects = h.step(h.input());
     EXPECT_TRUE(effects.raise_window);
     EXPECT_FALSE(h.state.cancel);
     EXPECT_EQ(screen_of(h.state), Screen::working);
 
-    StepInput escape = h.input();
+    FrameInput escape = h.input();
     escape.escape = true;
-    EXPECT_TRUE(step_launcher(h.state, escape).close);  // the update can no longer be cancelled
+    EXPECT_TRUE(h.step(escape).close);  // the update can no longer be cancelled
 }
 
 TEST(LauncherStep, ExitClosesAtOnceAndLeavesLaterEventsUnread) {
@@ -323,7 +348,7 @@ TEST(LauncherStep, ExitClosesAtOnceAndLeavesLaterEventsUnread) {
     h.give_worker();
     h.send(Exit{});
     h.send(Failed{"never read"});
-    StepEffects effects = step_launcher(h.state, h.input());
+    FrameEffects effects = h.step(h.input());
     EXPECT_TRUE(effects.close);
     EXPECT_EQ(h.state.message, "kept");
     ASSERT_TRUE(h.state.worker);
@@ -335,11 +360,11 @@ TEST(LauncherStep, ExitClosesAtOnceAndLeavesLaterEventsUnread) {
 TEST(LauncherStep, WorkingScreenIgnoresOtherKeysAndClicks) {
     Harness h;
     h.give_worker();
-    StepInput in = h.click_panel(200, 320);
+    FrameInput in = h.click_panel(200, 320);
     in.enter = in.space = in.tab = true;
-    StepEffects effects = step_launcher(h.state, in);
+    FrameEffects effects = h.step(in);
     EXPECT_FALSE(effects.start_job || effects.launch || effects.close);
-    EXPECT_EQ(h.state.focus, 0);
+    EXPECT_EQ(h.state.focus, SignInFocus::log_in);
     EXPECT_EQ(screen_of(h.state), Screen::working);
 }
 
@@ -348,12 +373,12 @@ TEST(LauncherStep, AQueueClosedWithoutAFinalEventKeepsTheWorkingScreen) {
     h.give_worker();
     h.send(Progress{"Checking for updates", 0});
     h.events.reset();
-    step_launcher(h.state, h.input());
-    step_launcher(h.state, h.input());
+    h.step(h.input());
+    h.step(h.input());
     EXPECT_EQ(screen_of(h.state), Screen::working);
-    StepInput escape = h.input();
+    FrameInput escape = h.input();
     escape.escape = true;
-    EXPECT_TRUE(step_launcher(h.state, escape).close);
+    EXPECT_TRUE(h.step(escape).close);
 }
 
 TEST(LauncherStep, LocalSessionLogsOutByEnterOrButtonAndKeepsTheMessage) {
@@ -361,10 +386,9 @@ TEST(LauncherStep, LocalSessionLogsOutByEnterOrButtonAndKeepsTheMessage) {
         Harness h;
         h.state.session = kTicket;
         h.state.message = "kept";
-        h.state.local_sign_in_test = true;
-        StepInput in = by_click ? h.click_panel(344, 348) : h.input();
+        FrameInput in = by_click ? h.click_panel(344, 348) : h.input();
         in.enter = !by_click;
-        StepEffects effects = step_launcher(h.state, in);
+        FrameEffects effects = h.step(in);
         ASSERT_TRUE(effects.start_job) << by_click;
         auto& job = std::get<LogOut>(*effects.start_job);
         EXPECT_EQ(job.ticket, kTicket.ticket);
@@ -374,7 +398,7 @@ TEST(LauncherStep, LocalSessionLogsOutByEnterOrButtonAndKeepsTheMessage) {
     }
     Harness miss;
     miss.state.session = kTicket;
-    EXPECT_FALSE(step_launcher(miss.state, miss.click_panel(200, 388)).start_job);  // "Create an account" is not there
+    EXPECT_FALSE(miss.step(miss.click_panel(200, 388)).start_job);  // "Create an account" is not there
     EXPECT_TRUE(miss.state.session);
 }
 
@@ -382,7 +406,7 @@ TEST(LauncherStep, ReadyScreenLogOutClearsTheMessageAndDropsTheRecord) {
     Harness h;
     h.state.ready = ready_game(h.t0);
     h.state.message = "Update notice";
-    StepEffects effects = step_launcher(h.state, h.click_corner(845, 580));
+    FrameEffects effects = h.step(h.click_corner(845, 580));
     ASSERT_TRUE(effects.start_job);
     EXPECT_EQ(std::get<LogOut>(*effects.start_job).ticket, kTicket.ticket);
     EXPECT_FALSE(h.state.ready);
@@ -391,34 +415,37 @@ TEST(LauncherStep, ReadyScreenLogOutClearsTheMessageAndDropsTheRecord) {
 
     Harness edge;
     edge.state.ready = ready_game(edge.t0);
-    EXPECT_TRUE(step_launcher(edge.state, edge.click_corner(965, 546)).start_job);
+    EXPECT_TRUE(edge.step(edge.click_corner(965, 546)).start_job);
     Harness outside;
     outside.state.ready = ready_game(outside.t0);
-    EXPECT_FALSE(step_launcher(outside.state, outside.click_corner(965.1f, 546)).start_job);
+    EXPECT_FALSE(outside.step(outside.click_corner(965.1f, 546)).start_job);
     EXPECT_TRUE(outside.state.ready);
     Harness wrong_frame;  // the corner's numbers read in the panel frame are elsewhere
     wrong_frame.state.ready = ready_game(wrong_frame.t0);
-    EXPECT_FALSE(step_launcher(wrong_frame.state, wrong_frame.click_panel(900, 560)).start_job);
+    EXPECT_FALSE(wrong_frame.step(wrong_frame.click_panel(900, 560)).start_job);
 }
 
 TEST(LauncherStep, ReadySessionExpiresAfter830WholeSeconds) {
     struct ExpiryCase {
         std::chrono::nanoseconds elapsed;
-        bool click_play;
-        bool expired;
+        bool click_play = false;
+        bool expired = false;
     };
     const ExpiryCase cases[] = {
-        {829s, false, false}, {829'999ms, false, false}, {830s, false, true},
-        {5000s, false, true}, {830s, true, true},        {829'999ms, true, false},
-        {-5s, false, false},
+        {.elapsed = 829s},
+        {.elapsed = 829'999ms},
+        {.elapsed = 830s, .expired = true},
+        {.elapsed = 5000s, .expired = true},
+        {.elapsed = 830s, .click_play = true, .expired = true},
+        {.elapsed = 829'999ms, .click_play = true},
+        {.elapsed = -5s},
     };
     for (const auto& c : cases) {
         Harness h;
         h.state.ready = ready_game(h.t0);
         h.state.message = "old";
-        StepInput in = c.click_play ? h.click_panel(200, 430) : h.input();
-        in.now = h.t0 + c.elapsed;
-        StepEffects effects = step_launcher(h.state, in);
+        FrameInput in = c.click_play ? h.click_panel(200, 430) : h.input();
+        FrameEffects effects = h.step(in, h.t0 + c.elapsed);
         std::string name = std::to_string(c.elapsed.count()) + (c.click_play ? " with click" : "");
         if (c.expired) {
             EXPECT_FALSE(h.state.ready) << name;
@@ -434,34 +461,37 @@ TEST(LauncherStep, ReadySessionExpiresAfter830WholeSeconds) {
 TEST(LauncherStep, HubInputWinsOverLogOutExpiryAndPlay) {
     Harness h;
     h.state.ready = ready_game(h.t0);
-    StepInput in = h.click_panel(200, 430);
+    h.frame.news.notes_open = true;  // the click falls outside the dialog: it closes it
+    FrameInput in = h.click_panel(200, 430);
     in.enter = true;
-    in.now = h.t0 + 900s;
-    in.hub_took_input = true;
-    StepEffects effects = step_launcher(h.state, in);
+    FrameEffects effects = h.step(in, h.t0 + 900s);
     EXPECT_FALSE(effects.launch || effects.start_job || effects.close);
     EXPECT_TRUE(h.state.ready);
     EXPECT_EQ(h.state.message, "");
+    EXPECT_FALSE(h.frame.news.notes_open);
 }
 
 TEST(LauncherStep, PlayLaunchesByClickOrEnterAndTheResultDecides) {
     struct PlayCase {
         const char* name;
-        bool enter;
-        float x, y;
-        bool launches;
+        bool enter = false;
+        float x = 0, y = 0;
+        bool launches = false;
     };
     constexpr PlayCase cases[] = {
-        {"enter", true, 0, 0, true},          {"click", false, 200, 430, true},
-        {"edge 56,412", false, 56, 412, true}, {"edge 344,460", false, 344, 460, true},
-        {"just above", false, 200, 411.9f, false}, {"just below", false, 200, 460.1f, false},
+        {.name = "enter", .enter = true, .launches = true},
+        {.name = "click", .x = 200, .y = 430, .launches = true},
+        {.name = "edge 56,412", .x = 56, .y = 412, .launches = true},
+        {.name = "edge 344,460", .x = 344, .y = 460, .launches = true},
+        {.name = "just above", .x = 200, .y = 411.9f},
+        {.name = "just below", .x = 200, .y = 460.1f},
     };
     for (const auto& c : cases) {
         Harness h;
         h.state.ready = ready_game(h.t0);
-        StepInput in = c.enter ? h.input() : h.click_panel(c.x, c.y);
+        FrameInput in = c.enter ? h.input() : h.click_panel(c.x, c.y);
         in.enter = c.enter;
-        StepEffects effects = step_launcher(h.state, in);
+        FrameEffects effects = h.step(in);
         ASSERT_EQ(bool(effects.launch), c.launches) << c.name;
         if (!c.launches) continue;
         EXPECT_EQ(effects.launch->executable, "/install/abc.exe") << c.name;
@@ -469,15 +499,15 @@ TEST(LauncherStep, PlayLaunchesByClickOrEnterAndTheResultDecides) {
         EXPECT_FALSE(effects.close) << c.name;
     }
 
-    LauncherState launched = initial_launcher_state("", false);
+    LauncherState launched = initial_launcher_state(LaunchMode::normal);
     EXPECT_TRUE(apply_launch_result(launched, {}).close);
 
     Harness failed;
     failed.state.ready = ready_game(failed.t0);
-    StepInput enter = failed.input();
+    FrameInput enter = failed.input();
     enter.enter = true;
-    step_launcher(failed.state, enter);
-    StepEffects after = apply_launch_result(failed.state, std::unexpected(Message("Release verification failed.")));
+    failed.step(enter);
+    FrameEffects after = apply_launch_result(failed.state, std::unexpected(Message("Release verification failed.")));
     EXPECT_FALSE(after.close);
     EXPECT_EQ(failed.state.message, "Release verification failed.");
     EXPECT_EQ(screen_of(failed.state), Screen::sign_in);
@@ -485,7 +515,7 @@ TEST(LauncherStep, PlayLaunchesByClickOrEnterAndTheResultDecides) {
 
 TEST(LauncherStep, ViewItemsFollowTheStateAndThePreviewOverrides) {
     Harness h;
-    ViewItems plain = view_items(h.state);
+    screen::LauncherView plain = launcher_view(h.frame);
     EXPECT_FALSE(plain.status || plain.session_user || plain.account);
 
     h.give_worker();
@@ -494,7 +524,7 @@ TEST(LauncherStep, ViewItemsFollowTheStateAndThePreviewOverrides) {
     h.state.session = kTicket;
     h.state.ready = ready_game(h.t0);
     h.state.message = "note";
-    ViewItems all = view_items(h.state);
+    screen::LauncherView all = launcher_view(h.frame);
     ASSERT_TRUE(all.status && all.session_user && all.account);
     EXPECT_EQ(all.status->text, "Checking for updates");
     EXPECT_EQ(all.status->progress, 0.5f);
@@ -502,23 +532,24 @@ TEST(LauncherStep, ViewItemsFollowTheStateAndThePreviewOverrides) {
     EXPECT_EQ(all.account->version, "0.1.19");
     EXPECT_EQ(all.message, "note");
 
-    auto error = view_items(initial_launcher_state("--preview-error", false));
+    auto view_of = [](const char* argument) { return launcher_view(staged_frame(launch_mode(argument))); };
+    auto error = view_of("--preview-error");
     EXPECT_EQ(error.message, "Sign-in timed out. Try again.");
     EXPECT_FALSE(error.status || error.account);
 
-    auto update = view_items(initial_launcher_state("--preview-update", false));
+    auto update = view_of("--preview-update");
     ASSERT_TRUE(update.status);
     EXPECT_EQ(update.status->text, "Downloading game");
     EXPECT_EQ(update.status->progress, 0.64f);
 
     for (const char* argument : {"--preview-ready", "--preview-news"}) {
-        auto ready = view_items(initial_launcher_state(argument, false));
+        auto ready = view_of(argument);
         ASSERT_TRUE(ready.account) << argument;
-        EXPECT_EQ(ready.account->username, "quindle");
+        EXPECT_EQ(ready.account->user, "quindle");
         EXPECT_EQ(ready.account->version, "0.1.19");
         EXPECT_FALSE(ready.status);
     }
-    auto other = view_items(initial_launcher_state("--preview-other", false));
+    auto other = view_of("--preview-other");
     EXPECT_FALSE(other.status || other.account);
     EXPECT_EQ(other.message, "");
 }
@@ -527,27 +558,28 @@ TEST(LauncherStep, PreviewCaptureWaitsForTheWorldStatusAtMostFiveSeconds) {
     using Kind = CaptureDecision::Kind;
     struct CaptureCase {
         const char* argument;
-        bool checking;
-        double seconds;
-        Kind kind;
-        const char* path;
+        bool checking = false;
+        double seconds = 0;
+        Kind kind = Kind::run_on;
+        const char* path = "";
     };
     constexpr CaptureCase cases[] = {
-        {"--preview", true, 1.0, Kind::wait, ""},
-        {"--preview", true, 4.99, Kind::wait, ""},
-        {"--preview", true, 5.0, Kind::save, "target/launcher.png"},
-        {"--preview", false, 0.2, Kind::save, "target/launcher.png"},
-        {"--preview-news", false, 0.2, Kind::save, "target/news.png"},
-        {"--preview-ready", false, 0.2, Kind::save, "target/ready.png"},
-        {"--preview-error", true, 7.0, Kind::save, "target/login-error.png"},
-        {"--preview-update", false, 0.2, Kind::save, "target/updating.png"},
-        {"--preview-other", false, 9.0, Kind::run_on, ""},
-        {"--preview-other", true, 1.0, Kind::wait, ""},
-        {"", true, 1.0, Kind::run_on, ""},
-        {"--resume", true, 1.0, Kind::run_on, ""},
+        {.argument = "--preview", .checking = true, .seconds = 1.0, .kind = Kind::wait},
+        {.argument = "--preview", .checking = true, .seconds = 4.99, .kind = Kind::wait},
+        {.argument = "--preview", .checking = true, .seconds = 5.0, .kind = Kind::save, .path = "target/launcher.png"},
+        {.argument = "--preview", .seconds = 0.2, .kind = Kind::save, .path = "target/launcher.png"},
+        {.argument = "--preview-news", .seconds = 0.2, .kind = Kind::save, .path = "target/news.png"},
+        {.argument = "--preview-ready", .seconds = 0.2, .kind = Kind::save, .path = "target/ready.png"},
+        {.argument = "--preview-error", .checking = true, .seconds = 7.0, .kind = Kind::save,
+         .path = "target/login-error.png"},
+        {.argument = "--preview-update", .seconds = 0.2, .kind = Kind::save, .path = "target/updating.png"},
+        {.argument = "--preview-other", .seconds = 9.0, .kind = Kind::run_on},
+        {.argument = "--preview-other", .checking = true, .seconds = 1.0, .kind = Kind::wait},
+        {.argument = "", .checking = true, .seconds = 1.0, .kind = Kind::run_on},
+        {.argument = "--resume", .checking = true, .seconds = 1.0, .kind = Kind::run_on},
     };
     for (const auto& c : cases) {
-        auto decision = capture_decision(initial_launcher_state(c.argument, false), c.checking, c.seconds);
+        auto decision = capture_decision(initial_launcher_state(launch_mode(c.argument)), c.checking, c.seconds);
         EXPECT_EQ(decision.kind, c.kind) << c.argument << " " << c.seconds;
         EXPECT_EQ(decision.path, std::filesystem::path(c.path)) << c.argument;
     }
@@ -576,10 +608,132 @@ TEST(LauncherStep, ResumeLineMustBeOneTicketObjectEndingInALineFeed) {
         {R"({"username":"quin dle","ticket":")" + hex + "\"}\n", GameTicket{"quin dle", hex}},
         {R"({"username":"","ticket":")" + hex + "\"}\n", GameTicket{"", hex}},
         {R"({"username":"a_name_of_21_letters_","ticket":"","extra":1})" "\n", GameTicket{"a_name_of_21_letters_", ""}},
-        {good + std::string(RESUME_LINE_LIMIT - good.size() - 1, ' ') + "\n", quindle},  // exactly 1024 bytes
-        {good + std::string(RESUME_LINE_LIMIT - good.size(), ' ') + "\n", std::nullopt},  // 1025 bytes
+        {good + std::string(updates::MAX_TICKET_LINE_BYTES - good.size() - 1, ' ') + "\n", quindle},  // exactly 1024 bytes
+        {good + std::string(updates::MAX_TICKET_LINE_BYTES - good.size(), ' ') + "\n", std::nullopt},  // 1025 bytes
     };
     for (const auto& c : cases) EXPECT_EQ(resume_ticket(c.line), c.ticket) << (c.line ? *c.line : "<none>");
+}
+
+TEST(FrameStep, StoryArrowsTurnTheNewsAndLeaveTheFrameItsInput) {
+    Harness h;
+    h.state.ready = ready_game(h.t0);
+    const Rect next = control(ControlId::story_next).box;
+    FrameInput in = h.click_panel(next.centre().x, next.centre().y);
+    in.enter = true;
+    FrameEffects effects = h.step(in);
+    EXPECT_EQ(h.frame.news.index, 1u);
+    EXPECT_FALSE(h.frame.news.notes_open);
+    EXPECT_TRUE(effects.launch) << "the arrow did not consume the frame's Enter";
+
+    Harness card;  // the rest of the card opens the notes and takes the frame's input
+    card.state.ready = ready_game(card.t0);
+    FrameInput on_card = card.click_panel(100, 300);
+    on_card.enter = true;
+    EXPECT_FALSE(card.step(on_card).launch);
+    EXPECT_TRUE(card.frame.news.notes_open);
+    EXPECT_TRUE(card.state.ready);
+}
+
+TEST(FrameStep, NewsAndOverlayInputOnlyWithAReadyRecord) {
+    Harness h;  // the sign-in screen: N and the arrows' keys are nobody's
+    FrameInput in = h.input();
+    in.n = in.right = true;
+    h.step(in);
+    EXPECT_FALSE(h.frame.news.notes_open);
+    EXPECT_EQ(h.frame.news.index, 0u);
+}
+
+TEST(FrameStep, TheFigureMovesOnlyWhileAnAccountShowsInADrawnFrame) {
+    struct MotionCase {
+        const char* name;
+        LaunchMode mode = LaunchMode::normal;
+        bool ready = false;
+        bool visible = true;
+        bool moves = false;
+    };
+    const MotionCase cases[] = {
+        {.name = "signed out"},
+        {.name = "ready", .ready = true, .moves = true},
+        {.name = "ready, hidden", .ready = true, .visible = false},
+        {.name = "ready preview", .mode = LaunchMode::ready_preview, .moves = true},
+        {.name = "hidden ready preview saving its picture", .mode = LaunchMode::ready_preview, .visible = false,
+         .moves = true},
+        {.name = "error preview", .mode = LaunchMode::error_preview},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.frame = staged_frame(c.mode);
+        h.frame.news.status = {hub::WorldStatus::Kind::offline};  // a preview saves at once
+        if (c.ready) h.state.ready = ready_game(h.t0);
+        FrameInput in = h.input();
+        in.window_visible = c.visible;
+        h.step(in);
+        EXPECT_EQ(h.frame.preview.motion.initialised != 0, c.moves) << c.name;
+    }
+}
+
+TEST(FrameStep, TheStepRecordsTheFrameForTheDrawing) {
+    Harness h;
+    FrameInput in = h.click_panel(10, 20);
+    in.seconds = 12.5;
+    h.step(in);
+    const screen::LauncherView view = launcher_view(h.frame);
+    EXPECT_EQ(view.seconds, 12.5f);
+    EXPECT_EQ(view.layout.width, kWidth);
+    const DesignPoint p = to_design(view.layout.panel, view.pointer.x, view.pointer.y);
+    EXPECT_FLOAT_EQ(p.x, 10);
+    EXPECT_FLOAT_EQ(p.y, 20);
+}
+
+// The settings file as the game writes it, read at start-up and again by the preview's timer.
+class PreviewAppearanceFile : public qlm::testing::SettingsFolder {};
+
+TEST_F(PreviewAppearanceFile, StartsFacingTheNewsWithTheSavedLook) {
+    write_settings("Quellmoor", "appearance=5,1,3\n");
+    FrameState frame = initial_frame_state(LaunchMode::news_preview, hub::start_hub(kLocalTest), kT0);
+    const screen::PreviewState& preview = frame.preview;
+    EXPECT_FLOAT_EQ(preview.facing, -0.24f);
+    EXPECT_FALSE(preview.dragging);
+    EXPECT_EQ(preview.motion.initialised, 0u);
+    EXPECT_EQ(preview.appearance.skin, 5u);
+    EXPECT_EQ(preview.appearance.hair_style, 1u);
+    EXPECT_EQ(preview.appearance.hair_colour, 3u);
+    EXPECT_EQ(preview.appearance_read_at, kT0);
+    EXPECT_TRUE(frame.news.notes_open);
+    EXPECT_FALSE(initial_frame_state(LaunchMode::ready_preview, hub::start_hub(kLocalTest), kT0).news.notes_open);
+}
+
+TEST_F(PreviewAppearanceFile, WithoutASettingsFileShowsTheDefaultLook) {
+    FrameState frame = initial_frame_state(LaunchMode::normal, hub::start_hub(kLocalTest), kT0);
+    EXPECT_EQ(frame.preview.appearance, appearance::DEFAULT_APPEARANCE);
+}
+
+TEST_F(PreviewAppearanceFile, ChangeShowsWithinTwoSeconds) {
+    write_settings("Quellmoor", "volume=3\nappearance=1,1,1,1,1,1,1,1,1\n");
+    Harness h;
+    h.frame = initial_frame_state(LaunchMode::normal, hub::start_hub(kLocalTest), h.t0);
+    h.state.ready = ready_game(h.t0);
+    EXPECT_EQ(h.frame.preview.appearance.headwear, 1u);
+
+    // What the routine does with the step's effect.
+    auto step_at = [&](MonotonicClock::time_point now) {
+        FrameEffects effects = h.step(h.input(), now);
+        if (effects.reread_appearance) h.frame.preview.appearance = appearance::load_appearance();
+        return effects.reread_appearance;
+    };
+    write_settings("Quellmoor", "volume=3\nappearance=3,2,5,3,4,4,0,2,6\n");
+    EXPECT_FALSE(step_at(h.t0 + 1s));
+    EXPECT_FALSE(step_at(h.t0 + 2s));
+    EXPECT_EQ(h.frame.preview.appearance.headwear, 1u);
+    EXPECT_TRUE(step_at(h.t0 + 2s + 1ms));
+    EXPECT_EQ(h.frame.preview.appearance, (appearance::Appearance{3, 2, 5, 3, 4, 4, 0, 2, 6}));
+    EXPECT_EQ(h.frame.preview.appearance_read_at, h.t0 + 2s + 1ms);
+    // The timer restarts at the read.
+    EXPECT_FALSE(step_at(h.t0 + 3s));
+
+    std::filesystem::remove(root() / "Quellmoor" / "settings.txt");
+    EXPECT_TRUE(step_at(h.t0 + 5s));
+    EXPECT_EQ(h.frame.preview.appearance, appearance::DEFAULT_APPEARANCE);
 }
 
 }  // namespace

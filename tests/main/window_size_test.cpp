@@ -85,13 +85,13 @@ constexpr ModeCase kModes[] = {
     {"--resume2", LaunchMode::normal, false},
     {"--resume ", LaunchMode::normal, false},
     {"--preview-studio", LaunchMode::studio_preview, true},
-    {"--preview", LaunchMode::screen_preview, true},
-    {"--preview-news", LaunchMode::screen_preview, true},
-    {"--preview-ready", LaunchMode::screen_preview, true},
-    {"--preview-error", LaunchMode::screen_preview, true},
-    {"--preview-update", LaunchMode::screen_preview, true},
-    {"--preview-other", LaunchMode::preview_flag, true},
-    {"--previewx", LaunchMode::preview_flag, true},
+    {"--preview", LaunchMode::sign_in_preview, true},
+    {"--preview-news", LaunchMode::news_preview, true},
+    {"--preview-ready", LaunchMode::ready_preview, true},
+    {"--preview-error", LaunchMode::error_preview, true},
+    {"--preview-update", LaunchMode::update_preview, true},
+    {"--preview-other", LaunchMode::other_preview, true},
+    {"--previewx", LaunchMode::other_preview, true},
     {"--previe", LaunchMode::normal, false},
     {"--Preview", LaunchMode::normal, false},
     {"play", LaunchMode::normal, false},
@@ -100,19 +100,23 @@ constexpr ModeCase kModes[] = {
 TEST(LaunchMode, ComesFromTheFirstArgumentByteForByte) {
     for (const auto& c : kModes) {
         EXPECT_EQ(launch_mode(c.argument), c.mode) << c.argument;
-        EXPECT_EQ(is_preview_argument(c.argument), c.preview) << c.argument;
+        EXPECT_EQ(is_preview(launch_mode(c.argument)), c.preview) << c.argument;
     }
 }
 
+std::optional<std::string_view> capture_of(std::string_view argument) {
+    return preview_capture_path(launch_mode(argument));
+}
+
 TEST(LaunchMode, EachScreenPreviewHasItsPicture) {
-    EXPECT_EQ(preview_capture_path("--preview"), "target/launcher.png");
-    EXPECT_EQ(preview_capture_path("--preview-news"), "target/news.png");
-    EXPECT_EQ(preview_capture_path("--preview-ready"), "target/ready.png");
-    EXPECT_EQ(preview_capture_path("--preview-error"), "target/login-error.png");
-    EXPECT_EQ(preview_capture_path("--preview-update"), "target/updating.png");
-    EXPECT_FALSE(preview_capture_path("--preview-studio"));
-    EXPECT_FALSE(preview_capture_path("--preview-other"));
-    EXPECT_FALSE(preview_capture_path(""));
+    EXPECT_EQ(capture_of("--preview"), "target/launcher.png");
+    EXPECT_EQ(capture_of("--preview-news"), "target/news.png");
+    EXPECT_EQ(capture_of("--preview-ready"), "target/ready.png");
+    EXPECT_EQ(capture_of("--preview-error"), "target/login-error.png");
+    EXPECT_EQ(capture_of("--preview-update"), "target/updating.png");
+    EXPECT_FALSE(capture_of("--preview-studio"));
+    EXPECT_FALSE(capture_of("--preview-other"));
+    EXPECT_FALSE(capture_of(""));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "screen/hub_input_rules.h"
+#include "screen/hub_input.h"
 
 #include <gtest/gtest.h>
 

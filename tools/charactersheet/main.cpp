@@ -63,7 +63,7 @@ bool render_sheet(const std::vector<Cell>& cells, int columns, int size, const s
         std::fprintf(stderr, "charactersheet: %s\n", opened.error().c_str());
         return false;
     }
-    qlm::hub::PreviewTarget target;
+    qlm::screen::PreviewTarget target;
     qlm::shell::begin_frame();
     qlm::shell::set_default_camera();
     qlm::shell::clear(qlm::shell::rgb(0x2A2038));
@@ -73,7 +73,9 @@ bool render_sheet(const std::vector<Cell>& cells, int columns, int size, const s
         qlm::model::update_motion(motion, {.facing = cell.facing}, {0, 0, 0}, 1.0f / 60);
         motion.turn = cell.turn;
         const qlm::shell::RenderTarget* rendered =
-            qlm::screen::render_character_preview(target, cell.appearance, motion, cell.close_up, cell.time);
+            qlm::screen::render_character_preview(
+                target, cell.appearance, motion,
+                cell.close_up ? qlm::screen::Framing::close_up : qlm::screen::Framing::full_figure, cell.time);
         if (!rendered) {
             std::fprintf(stderr, "charactersheet: could not create the preview target\n");
             return false;

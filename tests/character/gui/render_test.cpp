@@ -2,7 +2,6 @@
 // figure lands where the camera frames it, the corners stay transparent, its colours are
 // composited once over any backdrop, and the panel draws the figure above its name plate.
 #include "appearance/appearance.h"
-#include "hub/hub.h"
 #include "model/character/motion.h"
 #include "screen/character_render.h"
 #include "screen/preview_panel.h"
@@ -50,20 +49,20 @@ bool near(shell::Color c, shell::Color d, int tolerance = 3) {
 }
 
 TEST_F(PreviewWindow, TargetIsMadeOnceAndFramesTheFigure) {
-    hub::PreviewTarget target;
+    PreviewTarget target;
     model::MotionState motion;
     model::update_motion(motion, {.facing = 0}, {0, 0, 0}, 1.0f / 60);
     appearance::Appearance look;
 
     shell::begin_frame();
-    const shell::RenderTarget* first = render_character_preview(target, look, motion, false, 1.0f);
+    const shell::RenderTarget* first = render_character_preview(target, look, motion, Framing::full_figure, 1.0f);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width(), PREVIEW_TARGET_SIZE);
     EXPECT_EQ(first->height(), PREVIEW_TARGET_SIZE);
     EXPECT_EQ(first->samples(), shell::multisample_resolve_supported() ? 4 : 1);
     look.headwear = 4;
     look.outfit = 2;
-    const shell::RenderTarget* second = render_character_preview(target, look, motion, false, 2.0f);
+    const shell::RenderTarget* second = render_character_preview(target, look, motion, Framing::full_figure, 2.0f);
     EXPECT_EQ(second, first);
 
     const shell::Color backdrop = shell::rgb(0x20A040);
@@ -101,7 +100,7 @@ protected:
         ASSERT_TRUE(opened) << opened.error();
         model::update_motion(motion_, {.facing = -0.24f}, {0, 0, 0}, 1.0f / 60);
         shell::begin_frame();
-        ASSERT_NE(render_character_preview(target_, look_, motion_, false, 1.0f), nullptr);
+        ASSERT_NE(render_character_preview(target_, look_, motion_, Framing::full_figure, 1.0f), nullptr);
         shell::end_frame();
     }
     void TearDown() override {
@@ -123,7 +122,7 @@ protected:
 
     appearance::Appearance look_;  // glow colour 0: #85EFFF
     model::MotionState motion_;
-    hub::PreviewTarget target_;
+    PreviewTarget target_;
 };
 
 // Over black a pixel shows the target's colour C; over white C + (1 - a), so a = 1 - (white - black).
@@ -194,26 +193,29 @@ TEST_F(CompositeWindow, EdgesLieBetweenTheFigureAndTheBackdrop) {
 TEST_F(PreviewWindow, PanelDrawsTheFigureAndItsName) {
     auto resources = load_screen_resources();
     ASSERT_TRUE(resources) << resources.error();
-    hub::HubState hub;
-    hub.preview = hub::initial_preview_state({}, MonotonicClock::now());
+    PreviewState preview = initial_preview_state({}, MonotonicClock::now());
     ScreenLayout layout = compute_screen_layout(1000, 600);
 
-    // The first frame has no frame time yet; the motion starts on the second.
-    shell::begin_frame();
-    shell::end_frame();
+    // The frame step starts the motion; the drawing only reads it.
+    advance_preview_motion(preview, 1.0f / 60);
+    const PreviewState before = preview;
     shell::begin_frame();
     shell::set_default_camera();
     shell::clear(shell::rgb(0x000000));
     // The pointer rests on the turn-right button, so the hint shows too.
     float px = layout.figure.x + 113 * layout.figure.s, py = layout.figure.y + 47 * layout.figure.s;
-    LauncherView view{hub, *resources, layout, {}, {px, py}, 0, std::nullopt, "", std::nullopt, AccountView{"quindle", "0.1.19"}};
-    draw_preview_panel(view);
+    LauncherView view;
+    view.layout = layout;
+    view.pointer = {px, py};
+    view.account = AccountView{"quindle", "0.1.19"};
+    draw_preview_panel(view, preview, *resources);
     shell::set_default_camera();
     shell::Image frame = capture();
     shell::end_frame();
 
-    EXPECT_TRUE(hub.preview.target.has_value());
-    EXPECT_EQ(hub.preview.motion.initialised, 1u);
+    EXPECT_TRUE(resources->preview_target.has_value());
+    EXPECT_EQ(preview.motion.initialised, 1u);
+    EXPECT_EQ(preview.motion, before.motion);
     auto at = [&](float x, float y) {
         return frame.pixel(static_cast<int>(layout.figure.x + x * layout.figure.s),
                            static_cast<int>(layout.figure.y + y * layout.figure.s));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -127,21 +128,32 @@ protected:
 TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
     if (!hide()) GTEST_SKIP() << "this display does not honour \"" << GetParam().hide << "\" (no window manager)";
 
-    // The update ends in a session checked 829.3 s ago, so it expires shortly after arriving.
-    auto run_job = [](WorkerJob job, const EventSender& events) -> JobOutcome {
+    // The routine's clock is the test's: the update's session is checked at t0, and the
+    // test moves the clock past its lifetime once the ready screen is up.
+    const MonotonicClock::time_point t0 = MonotonicClock::time_point{} + 10'000s;
+    MonotonicClock::time_point now = t0;
+    // The update keeps working until the launcher has shown its progress.
+    auto go = std::make_shared<std::promise<void>>();
+    auto run_job = [t0, going = go->get_future().share()](WorkerJob job, const EventSender& events) -> JobOutcome {
         events.send(Progress{"Checking for updates", 0});
-        std::this_thread::sleep_for(300ms);
-        return ReadyGame{std::get<Update>(job).ticket, "0.1.19", "/nonexistent/game", {},
-                         MonotonicClock::now() - std::chrono::milliseconds(829'300)};
+        going.wait();
+        return ReadyGame{std::get<Update>(job).ticket, "0.1.19", "/nonexistent/game", {}, t0};
     };
     TicketOnStandardInput input;
     ASSERT_TRUE(input.ok());
-    main::LauncherRoutine routine("--resume", main::product_service_profile(), run_job);
+    main::LauncherRoutine routine("--resume", main::product_service_profile(), run_job, [&now] { return now; });
 
     const main::LauncherState& state = routine.state();
+    ASSERT_TRUE(frames_until(routine, [&] { return state.status_text == "Checking for updates"; }))
+        << "the Progress event was not applied";
+    go->set_value();
     ASSERT_TRUE(frames_until(routine, [&] { return state.ready.has_value(); })) << "the Ready event was not applied";
     EXPECT_EQ(state.ready->version, "0.1.19");
     EXPECT_FALSE(state.worker.has_value());
+    now = t0 + 829'999ms;
+    ASSERT_TRUE(frames_until(routine, [] { return true; }));
+    EXPECT_TRUE(state.ready.has_value()) << "expired before its time";
+    now = t0 + 830s;
     ASSERT_TRUE(frames_until(routine, [&] { return !state.ready.has_value(); })) << "the session did not expire";
     EXPECT_EQ(state.message, main::SESSION_EXPIRED);
     EXPECT_EQ(draw_calls_, 0) << "drawn while hidden, over " << frames_ << " frames";

@@ -110,15 +110,16 @@ TEST(Worker, AThreadThatCannotStartLeavesAFailedRunInsteadOfARunningOne) {
     EXPECT_FALSE(receiver.closed());  // the Failed event is waiting
 
     // Through the frame loop: one frame later the working screen is gone.
-    LauncherState state = initial_launcher_state("", false);
+    FrameState frame;
+    LauncherState& state = frame.launcher;
     state.status_text = "Logging out";
-    state.focus = 1;
+    state.focus = SignInFocus::create_account;
     state.worker = std::move(receiver);
-    step_launcher(state, StepInput{});
+    step_frame(frame, FrameInput{}, {}, 0);
     EXPECT_FALSE(job_ran);
     EXPECT_EQ(screen_of(state), Screen::sign_in);
     EXPECT_EQ(state.message, WORKER_START_FAILED);
-    EXPECT_EQ(state.focus, 0);
+    EXPECT_EQ(state.focus, SignInFocus::log_in);
 }
 
 TEST(Worker, EventsAfterTheReceiverIsGoneAreDroppedAndTheWorkerRunsToItsEnd) {

@@ -30,7 +30,7 @@ struct Probe {
 
 struct PanelCase {
     const char* name;
-    std::function<void(LauncherView&)> stage;
+    std::function<void(StagedView&)> stage;
     std::vector<Probe> probes;
 };
 
@@ -41,43 +41,42 @@ constexpr Color SECONDARY_TOP = rgb(0x42304F), SECONDARY_BOTTOM = rgb(0x1C132D);
 constexpr Color FIELD_TOP = rgb(0x2B203A), FIELD_BOTTOM = rgb(0x130E23);
 constexpr Color FILL_TOP = rgb(0xFFE89C), FILL_BOTTOM = rgb(0xD88035);
 
-void point_at(LauncherView& view, float panel_x, float panel_y) {
-    view.pointer = {panel_x, panel_y};
-    view.pointer_pixels = {view.layout.panel.x + panel_x * view.layout.panel.s,
-                           view.layout.panel.y + panel_y * view.layout.panel.s};
+void point_at(StagedView& view, float panel_x, float panel_y) {
+    view.pointer = {view.layout.panel.x + panel_x * view.layout.panel.s,
+                    view.layout.panel.y + panel_y * view.layout.panel.s};
 }
 
 const std::vector<PanelCase>& cases() {
     static const std::vector<PanelCase> all = {
         {"focus 1 lights the second choice only",
-         [](LauncherView& v) { v.focus = 1; },
+         [](StagedView& v) { v.focus = SignInFocus::create_account; },
          {{Frame::Panel, 64, 330, PRIMARY_TOP, PRIMARY_BOTTOM, 302, 42},
           {Frame::Panel, 64, 400, SECONDARY_LIT_TOP, SECONDARY_LIT_BOTTOM, 370, 36}}},
         {"focus 0 and the pointer on the second choice light both",
-         [](LauncherView& v) { point_at(v, 200, 400); },
+         [](StagedView& v) { point_at(v, 200, 400); },
          {{Frame::Panel, 64, 330, PRIMARY_LIT_TOP, PRIMARY_LIT_BOTTOM, 302, 42},
           {Frame::Panel, 64, 400, SECONDARY_LIT_TOP, SECONDARY_LIT_BOTTOM, 370, 36}}},
         {"local-test session: a lit Log out and no second button",
-         [](LauncherView& v) { v.session_user = "tester"; },
+         [](StagedView& v) { v.session_user = "tester"; },
          {{Frame::Panel, 64, 330, PRIMARY_LIT_TOP, PRIMARY_LIT_BOTTOM, 302, 42},
           {Frame::Panel, 64, 400, FIELD_TOP, FIELD_BOTTOM, 220, 230}}},
         {"a worker's status wins over the local-test session",
-         [](LauncherView& v) { v.session_user = "tester", v.status = StatusView{"Logging out", 0.5f}; },
+         [](StagedView& v) { v.session_user = "tester", v.status = StatusView{"Logging out", 0.5f}; },
          {{Frame::Panel, 100, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9},
           {Frame::Panel, 64, 330, PRIMARY_LIT_TOP, PRIMARY_LIT_BOTTOM, 302, 42, false}}},
         {"an account wins over a running worker",
-         [](LauncherView& v) { v.status = StatusView{"Checking for updates", 0.5f}, v.account = AccountView{"quindle", "0.1.19"}; },
+         [](StagedView& v) { v.status = StatusView{"Checking for updates", 0.5f}, v.account = AccountView{"quindle", "0.1.19"}; },
          {{Frame::Panel, 64, 450, PRIMARY_TOP, PRIMARY_BOTTOM, 416, 40},
           {Frame::Corner, 870, 570, SECONDARY_TOP, SECONDARY_BOTTOM, 550, 26}}},
         {"no account, no corner Log out",
-         [](LauncherView&) {},
+         [](StagedView&) {},
          {{Frame::Corner, 870, 570, SECONDARY_TOP, SECONDARY_BOTTOM, 550, 26, false}}},
         {"progress 1.5 fills the track and no more",
-         [](LauncherView& v) { v.status = StatusView{"Downloading game", 1.5f}; },
+         [](StagedView& v) { v.status = StatusView{"Downloading game", 1.5f}; },
          {{Frame::Panel, 330, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9},
           {Frame::Panel, 345.5f, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9, false}}},
         {"progress 0.5 ends half way",
-         [](LauncherView& v) { v.status = StatusView{"Downloading game", 0.5f}; },
+         [](StagedView& v) { v.status = StatusView{"Downloading game", 0.5f}; },
          {{Frame::Panel, 190, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9},
           {Frame::Panel, 330, 349.5f, FILL_TOP, FILL_BOTTOM, 347, 9, false}}},
     };
@@ -91,7 +90,7 @@ TEST(Panels, EachStateShowsItsPanelAndLooks) {
     for (const PanelCase& c : cases()) {
         SCOPED_TRACE(c.name);
         hub::HubState hub = staged_hub();
-        LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
+        StagedView view = staged_view(Preview::SignIn, hub, window.resources());
         c.stage(view);
         const shell::Image image = draw_frame(view);
         for (const Probe& p : c.probes) {
@@ -121,7 +120,7 @@ TEST(Panels, StatusDotTakesTheWorldsColour) {
     for (const Case& c : kCases) {
         hub::HubState hub = staged_hub();
         hub.status = c.status;
-        LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
+        StagedView view = staged_view(Preview::SignIn, hub, window.resources());
         const shell::Image image = draw_frame(view);
         EXPECT_TRUE(near_colour(image.pixel(40, 564), c.colour, 10)) << hub::world_status_text(c.status);
         // The dark ring around it.
@@ -170,7 +169,7 @@ TEST(Panels, BottomStripAndMessageTextsSitOnTheirLines) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     ScreenWindow window;
     ASSERT_TRUE(window.open(1000, 600)) << window.error();
-    const ScreenResources& r = window.resources();
+    ScreenResources& r = window.resources();
     const shell::Font& regular = regular_font(r);
     const std::string version = "Launcher v1.0." + std::to_string(build::LAUNCHER_BUILD);
     // 1000 x 600: the corner and panel frames both start at the window's corner, scale 1.
@@ -179,7 +178,7 @@ TEST(Panels, BottomStripAndMessageTextsSitOnTheirLines) {
     for (bool account : {true, false}) {
         SCOPED_TRACE(account ? "with an account" : "without an account");
         hub::HubState hub = staged_hub();
-        LauncherView view = staged_view(account ? Preview::Ready : Preview::Error, hub, r);
+        StagedView view = staged_view(account ? Preview::Ready : Preview::Error, hub, r);
         if (account) view.message = "Release verification failed.";
         const shell::Image frame = draw_frame(view);
         const float right = account ? 826 : 966;
@@ -204,7 +203,7 @@ TEST(Panels, IndeterminateSegmentSwingsAcrossTheTrack) {
     ScreenWindow window;
     ASSERT_TRUE(window.open(1000, 600)) << window.error();
     hub::HubState hub = staged_hub();
-    LauncherView view = staged_view(Preview::SignIn, hub, window.resources());
+    StagedView view = staged_view(Preview::SignIn, hub, window.resources());
     view.status = StatusView{"Signing in", 0.0f};
     // The segment's 64 units start at 58 + 220 * (0.5 + 0.5 sin 2t), t the frame's seconds.
     for (float t : {0.0f, 0.3f, 0.785398f, 2.356194f, 10.0f}) {

@@ -31,7 +31,7 @@ TEST_P(Previews, ButtonsPanelAndStatusSitWhereTheLayoutSays) {
     for (const PreviewCase& c : PREVIEWS) {
         SCOPED_TRACE(c.name);
         hub::HubState hub = staged_hub();
-        LauncherView view = staged_view(c.preview, hub, window_.resources());
+        StagedView view = staged_view(c.preview, hub, window_.resources());
         const shell::Image image = draw_frame(view);
         ASSERT_EQ(image.width, w);
         ASSERT_EQ(image.height, h);
@@ -117,8 +117,7 @@ TEST(FrameTime, EveryAnimationOfAFrameRunsOnTheViewsSeconds) {
     ASSERT_TRUE(window.open(1000, 600)) << window.error();
     hub::HubState hub = staged_hub();
     for (Preview preview : {Preview::Ready, Preview::SignIn}) {
-        LauncherView view = staged_view(preview, hub, window.resources());
-        view.now = MonotonicClock::now();
+        StagedView view = staged_view(preview, hub, window.resources());
         view.seconds = 3.0f;
         draw_frame(view);  // the figure's motion starts on the frame after the first
         const shell::Image first = draw_frame(view);

@@ -52,7 +52,7 @@ public:
         if (shell::window_is_open()) shell::close_window();
     }
     const std::string& error() const { return error_; }
-    const ScreenResources& resources() const { return *resources_; }
+    ScreenResources& resources() { return *resources_; }
 
 private:
     std::optional<ScreenResources> resources_;
@@ -61,18 +61,28 @@ private:
 
 // A hub as a running launcher has it: built-in stories, a world seen online.
 inline hub::HubState staged_hub() {
-    hub::HubState hub = hub::start_hub(true);
+    hub::HubState hub = hub::start_hub({.game_server_url = {}, .account_url = {}, .ca_pem = {},
+                                        .kind = ServiceKind::local_sign_in_test});
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
     return hub;
 }
 
+// One frame as the frame loop hands it to the screen: the view, the news, the preview, and
+// the resources it draws with.
+struct StagedView : LauncherView {
+    hub::HubState* news = nullptr;
+    PreviewState preview = initial_preview_state({}, {});
+    ScreenResources* resources = nullptr;
+};
+
 // The frame loop's view for `preview`, with the pointer parked outside every control.
-inline LauncherView staged_view(Preview preview, hub::HubState& hub, const ScreenResources& resources) {
+inline StagedView staged_view(Preview preview, hub::HubState& hub, ScreenResources& resources) {
     const shell::Vec2 size = shell::window_size();
-    const ScreenLayout layout = compute_screen_layout(size.x, size.y);
-    LauncherView view{.hub = hub, .resources = resources, .layout = layout,
-                      .pointer = to_design(layout.panel, -100, -100), .pointer_pixels = {-100, -100},
-                      .focus = 0, .session_user = {}, .message = {}, .status = {}, .account = {}};
+    StagedView view;
+    view.layout = compute_screen_layout(size.x, size.y);
+    view.pointer = {-100, -100};
+    view.news = &hub;
+    view.resources = &resources;
     switch (preview) {
     case Preview::SignIn: break;
     case Preview::Error: view.message = "Sign-in timed out. Try again."; break;
@@ -84,9 +94,9 @@ inline LauncherView staged_view(Preview preview, hub::HubState& hub, const Scree
 }
 
 // Draws one whole frame of `view` and reads it back.
-inline shell::Image draw_frame(const LauncherView& view) {
+inline shell::Image draw_frame(const StagedView& view) {
     shell::begin_frame();
-    draw_launcher(view);
+    draw_launcher(view, *view.news, view.preview, *view.resources);
     auto image = shell::read_frame();
     EXPECT_TRUE(image) << (image ? "" : image.error());
     shell::end_frame();

@@ -1,7 +1,9 @@
 // One frame of the launcher window, composed in a fixed order: backdrop, character,
 // left panel, bottom strip, patch-notes overlay.
 #include "build_settings.h"
+#include "common/controls.h"
 #include "screen/background.h"
+#include "screen/news.h"
 #include "screen/palette.h"
 #include "screen/panels.h"
 #include "screen/preview_panel.h"
@@ -21,10 +23,11 @@ void set_frame_camera(const ScreenLayout& layout, const Anchor& anchor) {
     shell::set_camera(camera);
 }
 
-void draw_bottom_strip(const LauncherView& view) {
-    const ScreenResources& r = view.resources;
+namespace {
+
+// World status, launcher version and, with an account, "Log out" (corner frame).
+void draw_bottom_strip(const LauncherView& view, const hub::WorldStatus& world, const ScreenResources& r) {
     const ScreenLayout& layout = view.layout;
-    const hub::WorldStatus& world = view.hub.status;
     const float x0 = 40 - layout.corner.x / layout.corner.s;
     const shell::Color colour = shell::rgb(hub::world_status_colour(world));
 
@@ -49,39 +52,42 @@ void draw_bottom_strip(const LauncherView& view) {
     const float right = view.account ? 826.0f : 966.0f;
     draw_crisp_text(version, regular_font(r), right - text_width(regular_font(r), version, 12), 568, 12, LILAC);
     if (view.account) {
-        const DesignPoint p = to_design(layout.corner, view.pointer_pixels.x, view.pointer_pixels.y);
-        draw_button(display_font(r), {845, 546, 120, 34}, "Log out", ButtonRole::Secondary,
-                    contains(845, 546, 120, 34, p));
+        const DesignPoint p = to_design(layout.corner, view.pointer.x, view.pointer.y);
+        draw_button(display_font(r), control(ControlId::log_out).box, "Log out", ButtonRole::Secondary,
+                    over(ControlId::log_out, p));
     }
 }
 
-void draw_launcher(const LauncherView& view) {
+}  // namespace
+
+void draw_launcher(const LauncherView& view, const hub::HubState& news, const PreviewState& preview,
+                   ScreenResources& resources) {
     const ScreenLayout& layout = view.layout;
     // A minimised window reports no area; its cameras would divide by zero.
     if (!(layout.width >= 1 && layout.height >= 1)) return;
-    const float seconds = view.seconds;
 
     shell::set_default_camera();
     shell::clear(shell::rgb(0x140F24));
-    draw_background(view.resources, layout, seconds);
+    draw_background(resources, layout, view.seconds);
 
-    if (view.account) draw_preview_panel(view);  // sets the figure frame itself, after its render
+    // Sets the figure frame itself, after its render.
+    if (view.account) draw_preview_panel(view, preview, resources);
 
     set_frame_camera(layout, layout.panel);
     if (view.account) {
-        draw_signed_in_panel(view);
+        draw_signed_in_panel(view, news, resources);
     } else if (view.status) {
-        draw_progress_panel(view, seconds);
+        draw_progress_panel(view, resources);
     } else if (view.session_user) {
-        draw_local_test_panel(view);
+        draw_local_test_panel(view, resources);
     } else {
-        draw_sign_in_panel(view);
+        draw_sign_in_panel(view, resources);
     }
 
     set_frame_camera(layout, layout.corner);
-    draw_bottom_strip(view);
+    draw_bottom_strip(view, news.status, resources);
 
-    if (view.hub.notes_open) draw_patch_notes(view);
+    if (news.notes_open) draw_patch_notes(view, news, resources);
     shell::set_default_camera();
 }
 

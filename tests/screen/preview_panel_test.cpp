@@ -1,9 +1,8 @@
-// The preview's turning rule and its update: button edges, clicks, drags, and an appearance
-// saved by the game showing up within two seconds.
-#include "hub/preview_state.h"
+// The preview's turning rule and its motion: button edges, clicks, drags, the capped time
+// step, the camera's framing and the wand's glow.
 #include "screen/character_render.h"
 #include "screen/preview_panel.h"
-#include "settings/load_appearance.h"
+#include "screen/preview_state.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-hub::PreviewState fresh() { return hub::initial_preview_state({}, MonotonicClock::now()); }
+PreviewState fresh() { return initial_preview_state({}, MonotonicClock::now()); }
 
 TEST(PreviewState, StartsFacingTheNewsAtRest) {
-    hub::PreviewState p = fresh();
+    PreviewState p = fresh();
     EXPECT_FLOAT_EQ(p.facing, -0.24f);
     EXPECT_FALSE(p.dragging);
     EXPECT_EQ(p.last_x, 0);
-    EXPECT_FALSE(p.target.has_value());
     EXPECT_EQ(p.motion.initialised, 0u);
 }
 
@@ -38,7 +36,7 @@ TEST(HandlePreviewDrag, ButtonEdgesCountAsInside) {
         {95, 29, 0.65f},    {131, 65, 0.65f},   {131.01f, 47, 0},  {94.99f, 47, 0},    {0, 47, 0},
     };
     for (auto c : cases) {
-        hub::PreviewState p = fresh();
+        PreviewState p = fresh();
         handle_preview_drag(p, c.x, c.y, true, true);
         EXPECT_NEAR(p.facing, -0.24f + c.turn, 1e-6f) << c.x << ", " << c.y;
         EXPECT_FALSE(p.dragging) << c.x << ", " << c.y;
@@ -50,7 +48,7 @@ TEST(HandlePreviewDrag, DragAreaEdges) {
     constexpr Case cases[] = {{-168, -357, true}, {168, 23, true}, {0, 0, true},       {-168.01f, 0, false},
                               {0, 23.01f, false}, {0, -357.01f, false}, {168.01f, -100, false}};
     for (auto c : cases) {
-        hub::PreviewState p = fresh();
+        PreviewState p = fresh();
         handle_preview_drag(p, c.x, c.y, true, true);
         EXPECT_EQ(p.dragging, c.starts) << c.x << ", " << c.y;
         EXPECT_EQ(preview_hint_shown({c.x, c.y}), c.starts) << c.x << ", " << c.y;
@@ -61,7 +59,7 @@ TEST(HandlePreviewDrag, DragAreaEdges) {
 }
 
 TEST(HandlePreviewDrag, TenClicksAddSixAndAHalfUnwrapped) {
-    hub::PreviewState p = fresh();
+    PreviewState p = fresh();
     for (int i = 0; i < 10; ++i) {
         handle_preview_drag(p, 113, 47, true, true);
         handle_preview_drag(p, 113, 47, false, false);
@@ -70,7 +68,7 @@ TEST(HandlePreviewDrag, TenClicksAddSixAndAHalfUnwrapped) {
 }
 
 TEST(HandlePreviewDrag, HundredUnitsLeftTurnsByMinusOnePointFour) {
-    hub::PreviewState p = fresh();
+    PreviewState p = fresh();
     handle_preview_drag(p, 20, -100, true, true);
     for (int step = 1; step <= 10; ++step) handle_preview_drag(p, 20 - 10.0f * step, -100, false, true);
     handle_preview_drag(p, -80, -100, false, false);
@@ -86,7 +84,7 @@ TEST(HandlePreviewDrag, HundredUnitsLeftTurnsByMinusOnePointFour) {
 }
 
 TEST(HandlePreviewDrag, PressOutsideThenMovingInDoesNotTurn) {
-    hub::PreviewState p = fresh();
+    PreviewState p = fresh();
     handle_preview_drag(p, 300, -100, true, true);
     for (float x : {150.0f, 100.0f, 0.0f, -100.0f}) handle_preview_drag(p, x, -100, false, true);
     EXPECT_FLOAT_EQ(p.facing, -0.24f);
@@ -94,8 +92,8 @@ TEST(HandlePreviewDrag, PressOutsideThenMovingInDoesNotTurn) {
 }
 
 TEST(AdvancePreviewMotion, CapsTheStepAndFollowsTheFacing) {
-    hub::PreviewState stalled = fresh(), capped = fresh();
-    for (hub::PreviewState* p : {&stalled, &capped}) {
+    PreviewState stalled = fresh(), capped = fresh();
+    for (PreviewState* p : {&stalled, &capped}) {
         advance_preview_motion(*p, 1.0f / 60);
         EXPECT_FLOAT_EQ(p->motion.facing, -0.24f);
         p->facing = 0.76f;
@@ -106,47 +104,12 @@ TEST(AdvancePreviewMotion, CapsTheStepAndFollowsTheFacing) {
     EXPECT_LT(capped.motion.facing, 0.76f);
 }
 
-class PreviewAppearanceFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("qlm-preview-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(root / "Quellmoor");
-        const char* old = std::getenv("APPDATA");
-        if (old) saved = old;
-        ::setenv("APPDATA", root.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved) ::setenv("APPDATA", saved->c_str(), 1);
-        else ::unsetenv("APPDATA");
-        std::filesystem::remove_all(root);
-    }
-    void write(const std::string& line) { std::ofstream(root / "Quellmoor" / "settings.txt") << "volume=3\n" << line << "\n"; }
-
-    std::filesystem::path root;
-    std::optional<std::string> saved;
-};
-
-TEST_F(PreviewAppearanceFile, ChangeShowsWithinTwoSeconds) {
-    write("appearance=1,1,1,1,1,1,1,1,1");
-    auto start = MonotonicClock::now();
-    hub::PreviewState p = hub::initial_preview_state(settings::load_appearance(), start);
-    EXPECT_EQ(p.appearance.headwear, 1u);
-
-    write("appearance=3,2,5,3,4,4,0,2,6");
-    auto load = [] { return settings::load_appearance(); };
-    EXPECT_FALSE(refresh_preview_appearance(p, start + 1s, load));
-    EXPECT_FALSE(refresh_preview_appearance(p, start + 2s, load));
-    EXPECT_EQ(p.appearance.headwear, 1u);
-    EXPECT_TRUE(refresh_preview_appearance(p, start + 2s + 1ms, load));
-    EXPECT_EQ(p.appearance, (appearance::Appearance{3, 2, 5, 3, 4, 4, 0, 2, 6}));
-    EXPECT_EQ(p.appearance_read_at, start + 2s + 1ms);
-    // The timer restarts at the read.
-    EXPECT_FALSE(refresh_preview_appearance(p, start + 3s, load));
-
-    std::filesystem::remove(root / "Quellmoor" / "settings.txt");
-    EXPECT_TRUE(refresh_preview_appearance(p, start + 5s, load));
-    EXPECT_EQ(p.appearance, appearance::DEFAULT_APPEARANCE);
+TEST(AppearanceDue, StrictlyMoreThanTwoSecondsAfterTheLastRead) {
+    const auto start = MonotonicClock::now();
+    PreviewState p = initial_preview_state({}, start);
+    EXPECT_FALSE(appearance_due(p, start + 1s));
+    EXPECT_FALSE(appearance_due(p, start + 2s));
+    EXPECT_TRUE(appearance_due(p, start + 2s + 1ms));
 }
 
 TEST(PreviewCamera, FramingByHeadwear) {
@@ -157,7 +120,8 @@ TEST(PreviewCamera, FramingByHeadwear) {
     for (auto c : cases) {
         appearance::Appearance a;
         a.headwear = c.headwear;
-        EXPECT_EQ(preview_camera(a, c.close_up), (PreviewCamera{c.h, c.fov})) << c.headwear << c.close_up;
+        const Framing framing = c.close_up ? Framing::close_up : Framing::full_figure;
+        EXPECT_EQ(preview_camera(a, framing), (PreviewCamera{c.h, c.fov})) << c.headwear << c.close_up;
     }
     shell::Camera3D camera = preview_camera_3d({1.06f, 0.472f});
     EXPECT_FLOAT_EQ(camera.position.y, 1.63f);

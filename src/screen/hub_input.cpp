@@ -1,6 +1,9 @@
 // Input rules of the news card and the overlay, in the order the player relies on: the
 // overlay swallows everything while open; the story arrows let the frame's input through.
-#include "screen/hub_input_rules.h"
+#include "screen/hub_input.h"
+
+#include "common/controls.h"
+#include "screen/preview_panel.h"
 
 namespace qlm::screen {
 
@@ -24,13 +27,13 @@ HubInputOutcome apply_hub_input(StoryCursor cursor, DesignPoint panel, DesignPoi
             return out;
         }
         if (clicked) {
-            if (contains(756, 104, 43, 43, centre) || !contains(187, 91, 626, 418, centre)) {
+            if (over(ControlId::notes_close, centre) || !over(ControlId::notes_dialog, centre)) {
                 c.notes_open = false;
                 return out;
             }
-            if (keys.left || contains(213, 446, 142, 45, centre))
+            if (keys.left || over(ControlId::notes_previous, centre))
                 c.index = previous_of(c);
-            else if (keys.right || contains(645, 446, 142, 45, centre))
+            else if (keys.right || over(ControlId::notes_next, centre))
                 c.index = next_of(c);
             return out;
         }
@@ -41,11 +44,11 @@ HubInputOutcome apply_hub_input(StoryCursor cursor, DesignPoint panel, DesignPoi
         return out;
     }
 
-    if (keys.left || (clicked && contains(280, 201, 30, 30, panel))) {
+    if (keys.left || (clicked && over(ControlId::story_previous, panel))) {
         c.index = previous_of(c);
-    } else if (keys.right || (clicked && contains(314, 201, 30, 30, panel))) {
+    } else if (keys.right || (clicked && over(ControlId::story_next, panel))) {
         c.index = next_of(c);
-    } else if ((clicked && contains(48, 197, 304, 196, panel)) || keys.n) {
+    } else if ((clicked && over(ControlId::news_card, panel)) || keys.n) {
         c.notes_open = true;
         out.consumed = true;
         out.end_drag = true;
@@ -53,6 +56,18 @@ HubInputOutcome apply_hub_input(StoryCursor cursor, DesignPoint panel, DesignPoi
     }
     out.preview_drag = true;
     return out;
+}
+
+bool handle_hub_input(hub::HubState& news, PreviewState& preview, DesignPoint panel, DesignPoint centre,
+                      DesignPoint figure, const shell::FrameInput& input) {
+    const HubKeys keys{.left = input.left, .right = input.right, .escape = input.escape, .n = input.n};
+    const StoryCursor cursor{news.index, news.stories.size(), news.notes_open};
+    const HubInputOutcome out = apply_hub_input(cursor, panel, centre, input.primary_pressed, keys);
+    news.index = out.cursor.index;
+    news.notes_open = out.cursor.notes_open;
+    if (out.end_drag) preview.dragging = false;
+    if (out.preview_drag) handle_preview_drag(preview, figure.x, figure.y, input.primary_pressed, input.primary_held);
+    return out.consumed;
 }
 
 }  // namespace qlm::screen

@@ -3,10 +3,10 @@
 
 #include "appearance/appearance.h"
 
-namespace qlm::settings {
+namespace qlm::appearance {
 
 // The appearance on the settings file's last "appearance=" line; the default appearance
 // when the file cannot be read or has no such line. Never fails, never writes the file.
-appearance::Appearance load_appearance();
+Appearance load_appearance();
 
-}  // namespace qlm::settings
+}  // namespace qlm::appearance

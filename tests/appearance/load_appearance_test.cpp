@@ -1,17 +1,17 @@
 // load_appearance end to end: a real settings file in a temporary settings root, through
 // the appearance line rule and the record's parser.
-#include "settings/load_appearance.h"
-#include "settings_fixture.h"
+#include "appearance/load_appearance.h"
+#include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 
-namespace qlm::settings {
+namespace qlm::appearance {
 namespace {
 
-using appearance::Appearance;
+
 using qlm::testing::SettingsFolder;
 
 constexpr Appearance kDefault{2, 0, 1, 0, 0, 0, 0, 0, 0};
@@ -75,4 +75,4 @@ TEST_F(SettingsFolder, LoadAppearanceUsesTheXdgFallbackWhenAppdataIsUnset) {
 }
 
 }  // namespace
-}  // namespace qlm::settings
+}  // namespace qlm::appearance

@@ -1,8 +1,12 @@
-// The news card's and the patch-notes overlay's input rules on plain values, so the order
-// in which keys and clicks are taken can be checked without a window or a hub.
+// The news card's and the patch-notes overlay's input: the rules on plain values, so the
+// order in which keys and clicks are taken can be checked without a window, and the frame's
+// share of them applied to the news and the preview.
 #pragma once
 
 #include "common/screen_layout.h"
+#include "hub/hub.h"
+#include "screen/preview_state.h"
+#include "shell/input.h"
 
 #include <cstddef>
 
@@ -16,14 +20,14 @@ struct HubKeys {
     bool n = false;
 };
 
-// The part of the hub that the input rules read and change.
+// The part of the news that the input rules read and change.
 struct StoryCursor {
     std::size_t index = 0;  // current story, below `count`
     std::size_t count = 1;  // number of stories, never 0
     bool notes_open = false;
 };
 
-// What one frame's input does to the hub.
+// What one frame's input does to the news.
 struct HubInputOutcome {
     StoryCursor cursor;          // index and overlay flag after the input
     bool consumed = false;       // the frame loop must not act on this frame's click or Escape
@@ -34,5 +38,11 @@ struct HubInputOutcome {
 // Applies one frame's input (pointers in panel and centre units) to the cursor.
 HubInputOutcome apply_hub_input(StoryCursor cursor, DesignPoint panel, DesignPoint centre, bool clicked,
                                 HubKeys keys);
+
+// The news card's and the overlay's share of this frame's input (keys Left, Right, Escape
+// and N, the primary button from `input`), applied to the news and, through the drag rule,
+// to the preview; true when the frame loop must not act on the click or Escape.
+bool handle_hub_input(hub::HubState& news, PreviewState& preview, DesignPoint panel, DesignPoint centre,
+                      DesignPoint figure, const shell::FrameInput& input);
 
 }  // namespace qlm::screen
