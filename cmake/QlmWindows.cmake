@@ -19,13 +19,13 @@ set(QLM_WINDOWS_PENDING_MODULES
 # Test folders whose programs run under Wine in a Windows build (ctest --preset windows):
 # they use no POSIX call and link no module listed above (qlm_tests refuses that by name).
 # Programs labelled gui run with a display of their own.
+# appearance returns with settings: its load_appearance test uses the settings fixture.
 set(QLM_WINDOWS_TESTS
   toolchain
   common
   codec
   crypto
   mesh
-  appearance
   face)
 
 # Icons, the manifest and version information are resources (windres).
