@@ -26,7 +26,8 @@ set(QLM_WINDOWS_TESTS
   codec
   crypto
   mesh
-  face)
+  face
+  character)
 
 # Icons, the manifest and version information are resources (windres).
 enable_language(RC)
