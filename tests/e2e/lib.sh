@@ -256,3 +256,30 @@ e2e_stop() {
   kill -9 "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
+
+# nginx on $E2E_DIR/nginx/nginx.conf, up once it serves the manifest; E2E_NGINX_PID is its pid.
+# A server that closed its connections at the same moment as its clients leaves the port in
+# TIME-WAIT, which nginx cannot bind over for up to a minute: start it until it listens.
+e2e_mirror_up() {
+  [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
+    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json")" = 200 ]
+}
+e2e_try_nginx() {
+  nginx -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" -g 'daemon off;' &
+  E2E_NGINX_PID=$!
+  E2E_PIDS+=("$E2E_NGINX_PID")
+  for _ in $(seq 1 50); do
+    e2e_mirror_up && return 0
+    e2e_gone "$E2E_NGINX_PID" && break
+    sleep 0.1
+  done
+  e2e_stop "$E2E_NGINX_PID"
+  return 1
+}
+e2e_start_nginx() {
+  local deadline=$((SECONDS + 80))
+  until e2e_try_nginx; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "nginx: $(tail -n 3 "$E2E_DIR/nginx/error.log")"
+    sleep 1
+  done
+}

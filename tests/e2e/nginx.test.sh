@@ -47,29 +47,7 @@ http {
 EOF
 nginx -t -q -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" ||
   e2e_fail "nginx refuses the configuration: $(cat "$E2E_DIR/nginx/error.log")"
-mirror_up() {
-  [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
-    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json")" = 200 ]
-}
-# A server that closed its connections at the same moment as its clients leaves the port
-# in TIME-WAIT, which nginx cannot bind over for up to a minute: start it until it listens.
-start_nginx() {
-  nginx -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" -g 'daemon off;' &
-  nginx_pid=$!
-  E2E_PIDS+=("$nginx_pid")
-  for _ in $(seq 1 50); do
-    mirror_up && return 0
-    e2e_gone "$nginx_pid" && break
-    sleep 0.1
-  done
-  e2e_stop "$nginx_pid"
-  return 1
-}
-deadline=$((SECONDS + 80))
-until start_nginx; do
-  [ "$SECONDS" -lt "$deadline" ] || e2e_fail "nginx: $(tail -n 3 "$E2E_DIR/nginx/error.log")"
-  sleep 1
-done
+e2e_start_nginx
 [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
   "https://127.0.0.1:$E2E_PORT/state/tickets.sqlite")" = 404 ] || e2e_fail "the mirror serves more than the releases"
 
@@ -91,7 +69,7 @@ grep -q '"verdict":"accepted"' "$QLM_GAME_RECORD" || e2e_fail "game: $(cat "$QLM
 [ "$(e2e_field "$QLM_GAME_RECORD" line_sha256)" = "$(printf '%s\n' "$line" | sha256sum | cut -d' ' -f1)" ] ||
   e2e_fail "the game did not receive exactly the ticket line"
 e2e_wait_for "the launcher to close after the game started" 10 e2e_gone "$E2E_LAUNCHER_PID"
-e2e_stop "$nginx_pid"
+e2e_stop "$E2E_NGINX_PID"
 
 e2e_log "the stand-in updates a second install folder the same way"
 export LOCALAPPDATA=$E2E_DIR/local-stand-in

@@ -158,33 +158,12 @@ http {
     }
 }
 EOF
-mirror_up() {
-  [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
-    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json")" = 200 ]
-}
-start_nginx() {
-  nginx -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" -g 'daemon off;' &
-  nginx_pid=$!
-  E2E_PIDS+=("$nginx_pid")
-  for _ in $(seq 1 50); do
-    mirror_up && return 0
-    e2e_gone "$nginx_pid" && break
-    sleep 0.1
-  done
-  e2e_stop "$nginx_pid"
-  return 1
-}
-# The stand-in's closed connections can hold the port in TIME-WAIT for up to a minute.
-deadline=$((SECONDS + 80))
-until start_nginx; do
-  [ "$SECONDS" -lt "$deadline" ] || e2e_fail "nginx: $(tail -n 3 "$E2E_DIR/nginx/error.log")"
-  sleep 1
-done
+e2e_start_nginx
 kill_at_half
 e2e_resume "$line" "$E2E_LAUNCHER_16"
 e2e_wait_ready_of "$E2E_LAUNCHER_PID"
 e2e_stop "$E2E_LAUNCHER_PID"
-e2e_stop "$nginx_pid"
+e2e_stop "$E2E_NGINX_PID"
 expect_game "nginx"
 sent=$(sed -n "s|.*\"GET /releases/$game_sha.bin HTTP/1.1\" 206 \([0-9]*\) .*|\1|p" "$E2E_DIR/nginx/access.log" | tail -n 1)
 [ -n "$sent" ] || e2e_fail "nginx answered no range: $(tail -n 3 "$E2E_DIR/nginx/access.log")"

@@ -3,6 +3,7 @@
 #include "main/entry.h"
 #include "main/launcher_routine.h"
 #include "shell/window.h"
+#include "support/standard_input.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +31,6 @@ const std::string TICKET_LINE =
     R"({"username":"quindle","ticket":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"})" "\n";
 
 // Standard input replaced by a pipe holding one ticket line, as a hand-over gives it.
-class TicketOnStandardInput {
-public:
-    TicketOnStandardInput() {
-        saved_ = dup(STDIN_FILENO);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        ok_ = write(fds[1], TICKET_LINE.data(), TICKET_LINE.size()) == static_cast<ssize_t>(TICKET_LINE.size());
-        close(fds[1]);
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-    }
-    ~TicketOnStandardInput() {
-        if (saved_ < 0) return;
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    int saved_ = -1;
-    bool ok_ = false;
-};
-
 std::string run_output(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -139,7 +117,7 @@ TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
         going.wait();
         return ReadyGame{std::get<Update>(job).ticket, "0.1.19", "/nonexistent/game", {}, t0};
     };
-    TicketOnStandardInput input;
+    test::StandardInputText input(TICKET_LINE);
     ASSERT_TRUE(input.ok());
     main::LauncherRoutine routine("--resume", main::product_service_profile(), run_job, [&now] { return now; });
 

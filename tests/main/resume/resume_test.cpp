@@ -4,6 +4,7 @@
 #include "main/entry.h"
 #include "main/launcher_routine.h"
 #include "shell/window.h"
+#include "support/standard_input.h"
 
 #include <gtest/gtest.h>
 
@@ -25,29 +26,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Standard input replaced by a pipe holding `text`, as a hand-over gives it.
-class StandardInput {
-public:
-    explicit StandardInput(const std::string& text) {
-        saved_ = dup(STDIN_FILENO);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        ok_ = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fds[1]);
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-    }
-    ~StandardInput() {
-        if (saved_ < 0) return;
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    int saved_ = -1;
-    bool ok_ = false;
-};
-
 class Resume : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,7 +61,7 @@ protected:
 };
 
 TEST_F(Resume, TicketOfTheWrongFormEndsTheUpdateWithItsMessage) {
-    StandardInput input("{\"username\":\"quindle\",\"ticket\":\"short\"}\n");
+    test::StandardInputText input("{\"username\":\"quindle\",\"ticket\":\"short\"}\n");
     ASSERT_TRUE(input.ok());
     main::LauncherRoutine routine("--resume", main::product_service_profile());  // the real job runner
     const main::LauncherState& state = routine.state();
@@ -106,7 +84,7 @@ TEST_F(Resume, AnyTicketObjectOnTheLineStartsTheUpdateWithThatSession) {
         {"not json\n", std::nullopt},
     };
     for (const auto& c : cases) {
-        StandardInput input(c.line);
+        test::StandardInputText input(c.line);
         ASSERT_TRUE(input.ok());
         // The job answers with the session it was given, so the message line shows it.
         auto echo = [](WorkerJob job, const EventSender&) -> JobOutcome {
