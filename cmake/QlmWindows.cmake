@@ -5,7 +5,6 @@
 # lends its headers: qlm_headers_only). A module leaves this list when its Windows files
 # come; one above it can leave once nothing it calls into is listed here.
 set(QLM_WINDOWS_PENDING_MODULES
-  platform
   net
   shell
   settings
@@ -22,6 +21,7 @@ set(QLM_WINDOWS_PENDING_MODULES
 set(QLM_WINDOWS_TESTS
   toolchain
   common
+  platform
   codec
   crypto
   mesh
