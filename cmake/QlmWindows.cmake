@@ -7,7 +7,6 @@
 set(QLM_WINDOWS_PENDING_MODULES
   net
   shell
-  settings
   hub
   signin
   updates
@@ -26,6 +25,7 @@ set(QLM_WINDOWS_TESTS
   crypto
   mesh
   appearance
+  settings
   face)
 
 # Icons, the manifest and version information are resources (windres).
