@@ -5,10 +5,8 @@
 # lends its headers: qlm_headers_only). A module leaves this list when its Windows files
 # come; one above it can leave once nothing it calls into is listed here.
 set(QLM_WINDOWS_PENDING_MODULES
-  platform
   net
   shell
-  settings
   hub
   signin
   updates
@@ -19,13 +17,15 @@ set(QLM_WINDOWS_PENDING_MODULES
 # Test folders whose programs run under Wine in a Windows build (ctest --preset windows):
 # they use no POSIX call and link no module listed above (qlm_tests refuses that by name).
 # Programs labelled gui run with a display of their own.
-# appearance returns with settings: its load_appearance test uses the settings fixture.
 set(QLM_WINDOWS_TESTS
   toolchain
   common
+  platform
   codec
   crypto
   mesh
+  appearance
+  settings
   face
   character)
 

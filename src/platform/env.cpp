@@ -1,19 +1,14 @@
+// What counts as a folder, and where the per-user folders are, the same on every system;
+// reading a variable is the backend's (env_value).
 #include "platform/env.h"
 
-#include <cstdlib>
-
 namespace qlm::platform {
-
-std::optional<std::string> env_value(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 std::optional<std::filesystem::path> env_folder(const char* name) {
     auto value = env_value(name);
     if (!value || value->empty()) return std::nullopt;
-    std::filesystem::path path(*value);
+    // The value is UTF-8 on every system; a plain string would be read in Windows' ANSI page.
+    std::filesystem::path path(std::u8string(value->begin(), value->end()));
     if (!path.is_absolute()) return std::nullopt;
     return path;
 }

@@ -1,7 +1,7 @@
 #include "platform/shell_notify.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/backend/desktop.h"
+
 #include <mutex>
 
 namespace qlm::platform {
@@ -11,22 +11,10 @@ namespace {
 std::mutex observer_mutex;
 std::function<void(const ShellNotification&)> observer_function;
 
-void append_to_log(const ShellNotification& n) {
-    const char* log = std::getenv("QLM_SHELL_NOTIFY_LOG");
-    if (!log || log[0] != '/') return;
-    std::FILE* f = std::fopen(log, "ae");
-    if (!f) return;
-    if (n.change == ShellChange::Renamed)
-        std::fprintf(f, "rename\t%s\t%s\n", n.path.c_str(), n.new_path.c_str());
-    else
-        std::fprintf(f, "update\t%s\n", n.path.c_str());
-    std::fclose(f);
-}
-
 }  // namespace
 
 void notify_shell(const ShellNotification& notification) {
-    append_to_log(notification);
+    detail::tell_desktop(notification);
     std::scoped_lock lock(observer_mutex);
     if (observer_function) observer_function(notification);
 }

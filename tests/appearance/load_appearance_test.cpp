@@ -49,9 +49,9 @@ TEST_F(SettingsFolder, LoadAppearanceReadsTheLastKeyLine) {
 
 TEST_F(SettingsFolder, LoadAppearanceWithoutAnyFileIsTheDefault) {
     EXPECT_EQ(load_appearance(), kDefault);
-    unsetenv("APPDATA");
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("HOME");
+    unset_env("APPDATA");
+    unset_env("XDG_CONFIG_HOME");
+    unset_env("HOME");
     EXPECT_EQ(load_appearance(), kDefault);
 }
 
@@ -68,8 +68,8 @@ TEST_F(SettingsFolder, LoadAppearanceFallsBackToTheLegacyFolderOnlyWhenNotFound)
 }
 
 TEST_F(SettingsFolder, LoadAppearanceUsesTheXdgFallbackWhenAppdataIsUnset) {
-    unsetenv("APPDATA");
-    setenv("XDG_CONFIG_HOME", root().c_str(), 1);
+    unset_env("APPDATA");
+    set_env("XDG_CONFIG_HOME", root().string());
     write_settings("Quellmoor", "appearance=4\n");
     EXPECT_EQ(load_appearance().skin, 4u);
 }

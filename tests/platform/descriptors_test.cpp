@@ -1,7 +1,8 @@
 // The system handle behind a File or a LoopbackListener is closed exactly once,
-// however the owners are moved: counted in /proc/self/fd.
+// however the owners are moved: counted in the system's own table of the process.
 #include "platform/files.h"
 #include "platform/socket.h"
+#include "platform/open_handles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::ptrdiff_t open_descriptors() {
-    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-}
+using qlm::testing::open_handles;
 
 class Descriptors : public ::testing::Test {
 protected:
@@ -32,7 +31,7 @@ protected:
 };
 
 TEST_F(Descriptors, MovedFilesCloseOnceAndKeepReading) {
-    auto before = open_descriptors();
+    auto before = open_handles();
     {
         auto first = File::open_read(path_);
         auto second = File::open_read(path_);
@@ -40,7 +39,7 @@ TEST_F(Descriptors, MovedFilesCloseOnceAndKeepReading) {
         File moved(std::move(*first));
         EXPECT_FALSE(first->is_open());
         *second = std::move(moved);  // closes what `second` held
-        EXPECT_EQ(open_descriptors(), before + 1);
+        EXPECT_EQ(open_handles(), before + 1);
         std::byte buffer[16];
         auto n = second->read(buffer);
         ASSERT_TRUE(n);
@@ -49,11 +48,13 @@ TEST_F(Descriptors, MovedFilesCloseOnceAndKeepReading) {
         EXPECT_FALSE(second->is_open());
         EXPECT_FALSE(second->read(buffer)) << "a closed file reads nothing";
     }
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_handles(), before);
 }
 
 TEST_F(Descriptors, MovedListenerClosesOnce) {
-    auto before = open_descriptors();
+    // The first socket may open the network stack's own handles (Winsock does), which stay.
+    ASSERT_TRUE(LoopbackListener::bind());
+    auto before = open_handles();
     {
         auto bound = LoopbackListener::bind();
         ASSERT_TRUE(bound);
@@ -64,13 +65,13 @@ TEST_F(Descriptors, MovedListenerClosesOnce) {
         auto nothing = listener.accept_pending();
         ASSERT_TRUE(nothing);
         EXPECT_FALSE(nothing->has_value());
-        EXPECT_EQ(open_descriptors(), before + 1);
+        EXPECT_EQ(open_handles(), before + 1);
         listener.close();
-        EXPECT_EQ(open_descriptors(), before);
+        EXPECT_EQ(open_handles(), before);
         EXPECT_FALSE(listener.port()) << "a closed listener has no port";
         EXPECT_FALSE(bound->port()) << "the moved-from listener owns nothing";
     }
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_handles(), before);
 }
 
 }  // namespace

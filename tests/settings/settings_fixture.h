@@ -2,6 +2,8 @@
 // the variables the settings root is chosen from are put back afterwards.
 #pragma once
 
+#include "settings/environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace qlm::testing {
@@ -22,10 +23,15 @@ protected:
             const char* value = std::getenv(name);
             saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "qlm-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        set_env("APPDATA", root_.string());
+        auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+            auto candidate = base / ("qlm-settings-" + unique_suffix());
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) root_ = candidate;
+        }
+        ASSERT_FALSE(root_.empty()) << "no temporary folder under " << base;
+        auto text = root_.u8string();
+        set_env("APPDATA", std::string(text.begin(), text.end()));
     }
 
     void TearDown() override {
@@ -36,12 +42,9 @@ protected:
 
     const std::filesystem::path& root() const { return root_; }
 
-    static void set_env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-    static void unset_env(const char* name) { ::unsetenv(name); }
-    static void set_or_unset(const char* name, const char* value) {
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
+    static void set_env(const char* name, const std::string& value) { set_variable(name, value.c_str()); }
+    static void unset_env(const char* name) { set_variable(name, nullptr); }
+    static void set_or_unset(const char* name, const char* value) { set_variable(name, value); }
 
     // Writes `text` as settings.txt in `folder` under the root, creating the folder.
     void write_settings(std::string_view folder, std::string_view text) {

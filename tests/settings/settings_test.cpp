@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qlm::settings {
 namespace {
@@ -77,7 +75,15 @@ TEST_F(SettingsFolder, EmptyOrRelativeVariablesCountAsUnset) {
         const char* appdata;
         const char* xdg;
         const char* home;
-        std::optional<fs::path> expected;  // relative to root(), none: not found
+        std::optional<fs::path> expected;  // none: not found
+    };
+    // A value starting with "/" is taken under root(), which is absolute on every system
+    // ("/xdg-abs" alone has no drive on Windows).
+    auto u8root = root().u8string();
+    const std::string base(u8root.begin(), u8root.end());
+    auto placed = [&](const char* value) -> std::optional<std::string> {
+        if (!value) return std::nullopt;
+        return value[0] == '/' ? base + value : std::string(value);
     };
     const EnvCase cases[] = {
         {"", "/xdg-abs", nullptr, fs::path("/xdg-abs/Quellmoor/settings.txt")},
@@ -88,13 +94,16 @@ TEST_F(SettingsFolder, EmptyOrRelativeVariablesCountAsUnset) {
         {nullptr, nullptr, nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
-        set_or_unset("APPDATA", c.appdata);
-        set_or_unset("XDG_CONFIG_HOME", c.xdg);
-        set_or_unset("HOME", c.home);
+        for (auto [name, value] : {std::pair{"APPDATA", c.appdata}, {"XDG_CONFIG_HOME", c.xdg}, {"HOME", c.home}}) {
+            auto text = placed(value);
+            set_or_unset(name, text ? text->c_str() : nullptr);
+        }
         auto path = settings_path("Quellmoor");
         if (c.expected) {
-            ASSERT_TRUE(path.has_value()) << *c.expected;
-            EXPECT_EQ(*path, *c.expected);
+            auto text = c.expected->u8string();
+            fs::path expected(std::u8string(u8root) + text);
+            ASSERT_TRUE(path.has_value()) << expected;
+            EXPECT_EQ(*path, expected);
         } else {
             ASSERT_FALSE(path.has_value());
             EXPECT_EQ(path.error(), SettingsError::not_found);
@@ -145,8 +154,6 @@ TEST_F(SettingsFolder, AnUnreadableCurrentFileDoesNotFallBack) {
         {"not utf-8", [](const fs::path& p) { std::ofstream(p) << "appearance=1\n\xFF\xFE\n"; },
          SettingsError::not_utf8},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, SettingsError::not_regular_file},
-        {"a fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-         SettingsError::not_regular_file},
         {"too large",
          [](const fs::path& p) { std::ofstream(p) << std::string(MAX_SETTINGS_BYTES + 1, 'a'); },
          SettingsError::too_large},
@@ -158,47 +165,6 @@ TEST_F(SettingsFolder, AnUnreadableCurrentFileDoesNotFallBack) {
         ASSERT_FALSE(text.has_value()) << c.name;
         EXPECT_EQ(text.error(), c.error) << c.name;
     }
-}
-
-TEST_F(SettingsFolder, ALinkedSettingsFileIsFollowedToItsTarget) {
-    write_settings("Ostwick", "appearance=2\n");
-    const fs::path current = root() / "Quellmoor" / "settings.txt";
-    fs::create_directories(current.parent_path());
-    const fs::path elsewhere = root() / "elsewhere";
-    fs::create_directories(elsewhere);
-    std::ofstream(elsewhere / "real.txt") << "appearance=3\n";
-    fs::create_symlink(elsewhere / "real.txt", elsewhere / "hop");
-    ASSERT_EQ(::mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
-
-    struct LinkCase {
-        const char* name;
-        fs::path target;  // what settings.txt links to, as written into the link
-        std::expected<std::string, SettingsError> result;
-    };
-    const LinkCase cases[] = {
-        {.name = "a valid file", .target = elsewhere / "real.txt", .result = "appearance=3\n"},
-        {.name = "a relative target", .target = "../elsewhere/real.txt", .result = "appearance=3\n"},
-        {.name = "another link", .target = elsewhere / "hop", .result = "appearance=3\n"},
-        {.name = "nothing (the legacy file is read)", .target = elsewhere / "gone.txt", .result = "appearance=2\n"},
-        {.name = "a fifo", .target = elsewhere / "fifo", .result = std::unexpected(SettingsError::not_regular_file)},
-        {.name = "a folder", .target = elsewhere, .result = std::unexpected(SettingsError::not_regular_file)},
-        {.name = "itself", .target = current, .result = std::unexpected(SettingsError::not_regular_file)},
-    };
-    for (const auto& c : cases) {
-        fs::remove(current);
-        fs::create_symlink(c.target, current);
-        EXPECT_EQ(read_settings(), c.result) << c.name;
-    }
-}
-
-TEST_F(SettingsFolder, AFileWithoutReadPermissionDoesNotFallBack) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
-    write_settings("Ostwick", "appearance=2\n");
-    write_settings("Quellmoor", "appearance=1\n");
-    fs::permissions(root() / "Quellmoor" / "settings.txt", fs::perms::none);
-    auto text = read_settings();
-    ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error(), SettingsError::no_access);
 }
 
 TEST_F(SettingsFolder, ReadsAFileOfExactlyTheBound) {

@@ -1,0 +1,41 @@
+// Explorer caches what it shows of a file (the desktop shortcut's target, its icon): a
+// replaced launcher is announced, or the old icon stays until the next log-in.
+#include "platform/backend/desktop.h"
+
+#include "platform/env.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <fstream>
+
+namespace qlm::platform::detail {
+
+namespace {
+
+void append_to_log(const ShellNotification& n) {
+    auto log = env_folder("QLM_SHELL_NOTIFY_LOG");
+    if (!log) return;
+    std::ofstream out(*log, std::ios::binary | std::ios::app);
+    if (!out) return;
+    auto text = [](const std::filesystem::path& p) {
+        auto u8 = p.u8string();
+        return std::string(u8.begin(), u8.end());
+    };
+    if (n.change == ShellChange::Renamed)
+        out << "rename\t" << text(n.path) << '\t' << text(n.new_path) << '\n';
+    else
+        out << "update\t" << text(n.path) << '\n';
+}
+
+}  // namespace
+
+void tell_desktop(const ShellNotification& n) {
+    if (n.change == ShellChange::Renamed)
+        SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_PATHW, n.path.c_str(), n.new_path.c_str());
+    else
+        SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW, n.path.c_str(), nullptr);
+    append_to_log(n);
+}
+
+}  // namespace qlm::platform::detail
