@@ -7,7 +7,6 @@
 set(QLM_WINDOWS_PENDING_MODULES
   platform
   net
-  shell
   settings
   hub
   signin
@@ -26,7 +25,8 @@ set(QLM_WINDOWS_TESTS
   crypto
   mesh
   appearance
-  face)
+  face
+  shell)
 
 # Icons, the manifest and version information are resources (windres).
 enable_language(RC)
