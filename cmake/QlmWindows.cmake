@@ -6,7 +6,6 @@
 # come; one above it can leave once nothing it calls into is listed here.
 set(QLM_WINDOWS_PENDING_MODULES
   net
-  shell
   hub
   signin
   updates
@@ -27,7 +26,8 @@ set(QLM_WINDOWS_TESTS
   appearance
   settings
   face
-  character)
+  character
+  shell)
 
 # Icons, the manifest and version information are resources (windres).
 enable_language(RC)

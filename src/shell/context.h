@@ -6,7 +6,8 @@
 #include "shell/text.h"
 #include "shell/types.h"
 
-#include <GLES3/gl3.h>
+// The GL entry points: the system library's own, or a loader's, by backend.
+#include "gl_api.h"
 
 #include <cstdint>
 #include <expected>

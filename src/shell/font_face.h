@@ -12,6 +12,9 @@
 
 namespace qlm::shell {
 
+// What load says of bytes its font library cannot read as a font, whichever library it is.
+inline constexpr const char* FONT_NOT_READABLE = "The font file is not a font this program can read.";
+
 // Line metrics at one raster size, in raster pixels; the descender is negative.
 struct FaceMetrics {
     float ascender = 0;

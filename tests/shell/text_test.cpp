@@ -76,7 +76,7 @@ TEST_F(ShellTest, LoadedFontDrawsAndGarbageDoesNot) {
     std::vector<unsigned char> garbage(1000, 7);
     auto bad = load_font(garbage);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), "The font file is not a font FreeType can read.");
+    EXPECT_EQ(bad.error(), "The font file is not a font this program can read.");
     EXPECT_FALSE(load_font({}));
     EXPECT_FLOAT_EQ(measure_text(Font{}, "abc", 20, 1).width, 0);
 }

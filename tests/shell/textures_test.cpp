@@ -56,8 +56,11 @@ TEST_F(ShellTest, PngTexturesRoundTripAndBadBytesFail) {
     auto folder = temp_folder("png");
     auto path = folder / "deeper" / "q.png";
     ASSERT_TRUE(write_png_file(path, quadrants()));
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the folder goes: Windows keeps open files
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
     auto texture = load_texture_png(bytes);
     ASSERT_TRUE(texture) << texture.error();
     draw_texture(*texture, {0, 0, 100, 100}, Flip::None, WHITE);

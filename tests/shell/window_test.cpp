@@ -1,8 +1,7 @@
-// The window itself: input snapshots from real SDL events, batching counters, pacing
-// and capture to a file.
+// The window itself: input snapshots from the window system's own events, batching
+// counters, pacing and capture to a file.
+#include "native_events.h"
 #include "shell_fixture.h"
-
-#include <SDL.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,68 +11,32 @@
 namespace qlm::shell::testing {
 namespace {
 
-// Other tests share the display: their windows take focus and the pointer moves. Input
-// tests see only the events they push themselves, marked with this window id.
-constexpr Uint32 SYNTHETIC = 0x5eed;
-
-int only_synthetic(void*, SDL_Event* event) {
-    switch (event->type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return event->key.windowID == SYNTHETIC;
-    case SDL_MOUSEMOTION: return event->motion.windowID == SYNTHETIC;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return event->button.windowID == SYNTHETIC;
-    case SDL_WINDOWEVENT: return event->window.windowID == SYNTHETIC;
-    default: return 1;
-    }
-}
-
 class InputTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        SDL_SetEventFilter(only_synthetic, nullptr);
         end_frame();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        begin_synthetic_input();
     }
     void TearDown() override {
-        SDL_SetEventFilter(nullptr, nullptr);
+        end_synthetic_input();
         ShellTest::TearDown();
     }
 };
 
-void push_key(SDL_Keycode key, bool repeat = false) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = SYNTHETIC;
-    event.key.keysym.sym = key;
-    event.key.repeat = repeat ? 1 : 0;
-    SDL_PushEvent(&event);
-}
-
-void push_button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.windowID = SYNTHETIC;
-    event.button.button = button;
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
-}
-
 TEST_F(InputTest, KeysOfOneFrameShowInItsSnapshotOnly) {
     struct KeyCase {
-        SDL_Keycode key;
+        TestKey key;
         bool FrameInput::*flag;
     };
-    const KeyCase keys[] = {{SDLK_ESCAPE, &FrameInput::escape}, {SDLK_TAB, &FrameInput::tab},
-                            {SDLK_RETURN, &FrameInput::enter},  {SDLK_KP_ENTER, &FrameInput::enter},
-                            {SDLK_SPACE, &FrameInput::space},   {SDLK_LEFT, &FrameInput::left},
-                            {SDLK_RIGHT, &FrameInput::right},   {SDLK_n, &FrameInput::n}};
+    const KeyCase keys[] = {{TestKey::Escape, &FrameInput::escape}, {TestKey::Tab, &FrameInput::tab},
+                            {TestKey::Enter, &FrameInput::enter},   {TestKey::KeypadEnter, &FrameInput::enter},
+                            {TestKey::Space, &FrameInput::space},   {TestKey::Left, &FrameInput::left},
+                            {TestKey::Right, &FrameInput::right},   {TestKey::N, &FrameInput::n}};
     for (const auto& k : keys) {
-        SCOPED_TRACE(SDL_GetKeyName(k.key));
-        push_key(k.key);
+        SCOPED_TRACE(static_cast<int>(k.key));
+        send_key(k.key);
         begin_frame();
         FrameInput in = frame_input();
         EXPECT_TRUE(in.*k.flag);
@@ -86,8 +49,8 @@ TEST_F(InputTest, KeysOfOneFrameShowInItsSnapshotOnly) {
         EXPECT_FALSE(frame_input().any_key);
         end_frame();
     }
-    push_key(SDLK_a);
-    push_key(SDLK_ESCAPE, true);  // auto-repeat is not a new press
+    send_key(TestKey::A);
+    send_key(TestKey::Escape, Repeat::Yes);  // auto-repeat is not a new press
     begin_frame();
     EXPECT_TRUE(frame_input().any_key);
     EXPECT_FALSE(frame_input().escape);
@@ -95,7 +58,7 @@ TEST_F(InputTest, KeysOfOneFrameShowInItsSnapshotOnly) {
 }
 
 TEST_F(InputTest, PointerAndPrimaryButtonAcrossFrames) {
-    push_button(SDL_MOUSEBUTTONDOWN, 40, 50);
+    send_button(Press::Down, 40, 50);
     begin_frame();
     EXPECT_TRUE(frame_input().primary_pressed);
     EXPECT_TRUE(frame_input().primary_held);
@@ -103,36 +66,42 @@ TEST_F(InputTest, PointerAndPrimaryButtonAcrossFrames) {
     EXPECT_FLOAT_EQ(frame_input().pointer_y, 50);
     end_frame();
 
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SYNTHETIC;
-    motion.motion.x = 70;
-    motion.motion.y = 80;
-    SDL_PushEvent(&motion);
+    send_motion(70, 80);
     begin_frame();
     EXPECT_FALSE(frame_input().primary_pressed);
     EXPECT_TRUE(frame_input().primary_held);  // still down: a drag
     EXPECT_FLOAT_EQ(frame_input().pointer_x, 70);
     end_frame();
 
-    push_button(SDL_MOUSEBUTTONUP, 71, 81);
-    push_button(SDL_MOUSEBUTTONDOWN, 90, 90, SDL_BUTTON_RIGHT);  // not the primary button
+    send_button(Press::Up, 71, 81);
+    send_button(Press::Down, 90, 90, Button::Secondary);  // not the primary button
     begin_frame();
     EXPECT_FALSE(frame_input().primary_pressed);
     EXPECT_FALSE(frame_input().primary_held);
     end_frame();
 
     // A click shorter than a frame still counts as a press.
-    push_button(SDL_MOUSEBUTTONDOWN, 5, 6);
-    push_button(SDL_MOUSEBUTTONUP, 5, 6);
+    send_button(Press::Down, 5, 6);
+    send_button(Press::Up, 5, 6);
     begin_frame();
     EXPECT_TRUE(frame_input().primary_pressed);
     EXPECT_FALSE(frame_input().primary_held);
+    end_frame();
+
+    // The release of a button held while the window loses focus goes to another window.
+    send_button(Press::Down, 20, 30);
+    begin_frame();
+    ASSERT_TRUE(frame_input().primary_held);
+    end_frame();
+    send_focus_loss();
+    begin_frame();
+    EXPECT_FALSE(frame_input().primary_held);
+    EXPECT_FLOAT_EQ(frame_input().pointer_x, 20);
 }
 
 TEST_F(InputTest, DiscardedPressesAreGoneForTheRestOfTheFrame) {
-    push_key(SDLK_ESCAPE);
-    push_button(SDL_MOUSEBUTTONDOWN, 12, 13);
+    send_key(TestKey::Escape);
+    send_button(Press::Down, 12, 13);
     begin_frame();
     ASSERT_TRUE(frame_input().escape);
     discard_presses();
@@ -145,11 +114,13 @@ TEST_F(InputTest, DiscardedPressesAreGoneForTheRestOfTheFrame) {
 }
 
 TEST_F(InputTest, QuitEventAsksToClose) {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    send_close_request();
     begin_frame();
     EXPECT_TRUE(frame_input().close_requested);
+    end_frame();
+    begin_frame();
+    EXPECT_FALSE(frame_input().close_requested);
+    EXPECT_TRUE(window_is_open());  // the frame decides whether to close
 }
 
 TEST_F(ShellTest, ShapesAndTextOfOneCameraGoOutInOneDrawCall) {
@@ -211,7 +182,7 @@ TEST_F(ShellTest, FramesArePacedEvenWithoutVerticalSync) {
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(elapsed, (frames - 2) / double(frame_rate()));
 
-    SDL_HideWindow(SDL_GL_GetCurrentWindow());
+    hide_test_window();
     begin_frame();
     EXPECT_FALSE(window_visible());
     end_frame();
@@ -222,7 +193,7 @@ TEST_F(ShellTest, FramesArePacedEvenWithoutVerticalSync) {
     }
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(elapsed, 0.3);  // about 10 frames a second while hidden
-    SDL_ShowWindow(SDL_GL_GetCurrentWindow());
+    show_test_window();
     begin_frame();
 }
 

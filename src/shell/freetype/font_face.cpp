@@ -48,12 +48,12 @@ FontFace::~FontFace() = default;
 std::expected<FontFace, Message> FontFace::load(std::span<const unsigned char> bytes) {
     FT_Library lib = library();
     if (!lib) return std::unexpected(Message("The font system could not start."));
-    if (bytes.empty()) return std::unexpected(Message("The font file is not a font FreeType can read."));
+    if (bytes.empty()) return std::unexpected(Message(FONT_NOT_READABLE));
     auto native = std::make_unique<Native>();
     native->bytes.assign(bytes.begin(), bytes.end());
     if (FT_New_Memory_Face(lib, native->bytes.data(), static_cast<FT_Long>(native->bytes.size()), 0, &native->face) != 0) {
         native->face = nullptr;
-        return std::unexpected(Message("The font file is not a font FreeType can read."));
+        return std::unexpected(Message(FONT_NOT_READABLE));
     }
     if (!FT_IS_SCALABLE(native->face)) return std::unexpected(Message("The font file has no scalable outlines."));
     FT_Select_Charmap(native->face, FT_ENCODING_UNICODE);

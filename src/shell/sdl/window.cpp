@@ -1,14 +1,10 @@
 // The window, its frame loop and input over SDL2, paced to shell/frame_pacing.h.
 #include "shell/context.h"
+#include "shell/frame_book.h"
 #include "shell/frame_pacing.h"
 #include "shell/window.h"
 
 #include <SDL.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <thread>
 
 namespace qlm::shell {
 
@@ -17,21 +13,11 @@ void set_x11_icons(SDL_Window* window, const std::vector<IconImage>& icons);
 
 namespace {
 
-using SteadyClock = PacingClock;
-
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::uint64_t generation = 0;
-    FrameInput input;
-    bool primary_held = false;
-    float pointer_x = 0, pointer_y = 0;
-    SteadyClock::time_point last_frame_start{};
-    bool had_frame = false;
-    float frame_seconds = 0;
-    SteadyClock::time_point next_deadline{};
-    FrameStats stats;
-    FrameStats last_stats;
+    FrameInput incoming;  // what events made of input since the last frame started
 };
 
 WindowState state;
@@ -136,9 +122,9 @@ std::expected<void, Message> open_window(const WindowConfig& config) {
     }
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    state.pointer_x = static_cast<float>(x);
-    state.pointer_y = static_cast<float>(y);
-    state.next_deadline = SteadyClock::now();
+    state.incoming.pointer_x = static_cast<float>(x);
+    state.incoming.pointer_y = static_cast<float>(y);
+    book_window_opened();
     return {};
 }
 
@@ -157,23 +143,9 @@ bool window_is_open() { return state.window != nullptr; }
 
 void begin_frame() {
     if (!state.window) return;
-    auto now = SteadyClock::now();
-    if (state.had_frame) state.frame_seconds = std::chrono::duration<float>(now - state.last_frame_start).count();
-    state.last_frame_start = now;
-    state.had_frame = true;
-
-    FrameInput input;
-    input.pointer_x = state.pointer_x;
-    input.pointer_y = state.pointer_y;
-    input.primary_held = state.primary_held;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) apply_event(input, event);
-    state.pointer_x = input.pointer_x;
-    state.pointer_y = input.pointer_y;
-    state.primary_held = input.primary_held;
-    state.input = input;
-
-    state.stats = {};
+    while (SDL_PollEvent(&event)) apply_event(state.incoming, event);
+    book_frame_started(state.incoming);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(state.window, &w, &h);
     renderer_begin_frame(w, h);
@@ -182,21 +154,12 @@ void begin_frame() {
 void end_frame() {
     if (!state.window) return;
     flush();
-    state.last_stats = state.stats;
     bool visible = window_visible();
     // A hidden window that drew nothing has nothing to present; under a software renderer
     // presenting alone keeps every rasterising thread waking.
-    if (visible || state.stats.draw_calls > 0) SDL_GL_SwapWindow(state.window);
-
-    int rate = paced_frame_rate(refresh_rate(), visible);
-    state.next_deadline = next_frame_deadline(state.next_deadline, SteadyClock::now(), rate);
-    std::this_thread::sleep_until(state.next_deadline);
+    if (visible || frame_stats().draw_calls > 0) SDL_GL_SwapWindow(state.window);
+    book_frame_ended(refresh_rate(), visible);
 }
-
-const FrameInput& frame_input() { return state.input; }
-void discard_presses() { state.input.discard_presses(); }
-
-float frame_time() { return state.frame_seconds; }
 
 Vec2 window_size() {
     if (!state.window) return {};
@@ -219,14 +182,6 @@ bool window_visible() {
 }
 
 int frame_rate() { return paced_frame_rate(refresh_rate(), true); }
-
-FrameStats frame_stats() { return state.stats; }
-FrameStats last_frame_stats() { return state.last_stats; }
-
-void count_draw_call(int vertices) {
-    ++state.stats.draw_calls;
-    state.stats.vertices += vertices;
-}
 
 // Our own window's events become the frame's input; the rest is ignored.
 void apply_event(FrameInput& input, const SDL_Event& event) {

@@ -1,5 +1,5 @@
 // What other programs see of the window: its icons, and raising windows by title.
-#include "shell_fixture.h"
+#include "shell/shell_fixture.h"
 
 #include <SDL.h>
 #include <unistd.h>

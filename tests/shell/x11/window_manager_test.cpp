@@ -1,6 +1,6 @@
 // Raising our own window under a real window manager (openbox on a display of the test's
 // own): a maximised window stays maximised, a minimised one comes back.
-#include "shell_fixture.h"
+#include "shell/shell_fixture.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
