@@ -6,7 +6,6 @@
 # come; one above it can leave once nothing it calls into is listed here.
 set(QLM_WINDOWS_PENDING_MODULES
   platform
-  net
   shell
   settings
   hub
