@@ -19,10 +19,12 @@ set(QLM_WINDOWS_PENDING_MODULES
 # they use no POSIX call and link no module listed above (qlm_tests refuses that by name).
 # Programs labelled gui run with a display of their own.
 set(QLM_WINDOWS_TESTS
+  support
   toolchain
   common
   codec
   crypto
+  net
   mesh
   appearance
   face)
