@@ -159,7 +159,9 @@ bool chain_ends_at_anchor(PCCERT_CONTEXT leaf, const std::vector<std::vector<BYT
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usage;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    if (!CertGetCertificateChain(nullptr, leaf, nullptr, extra.get(), &para, 0, nullptr, &chain))
+    // No fetching of issuers from addresses the unverified certificate names.
+    if (!CertGetCertificateChain(nullptr, leaf, nullptr, extra.get(), &para, CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL, nullptr,
+                                 &chain))
         return why = code_text("no certificate chain", static_cast<long>(GetLastError())), false;
     std::unique_ptr<const CERT_CHAIN_CONTEXT, decltype(&CertFreeCertificateChain)> owned(chain, &CertFreeCertificateChain);
 
