@@ -5,7 +5,6 @@
 # lends its headers: qlm_headers_only). A module leaves this list when its Windows files
 # come; one above it can leave once nothing it calls into is listed here.
 set(QLM_WINDOWS_PENDING_MODULES
-  net
   hub
   signin
   updates
@@ -17,11 +16,13 @@ set(QLM_WINDOWS_PENDING_MODULES
 # they use no POSIX call and link no module listed above (qlm_tests refuses that by name).
 # Programs labelled gui run with a display of their own.
 set(QLM_WINDOWS_TESTS
+  support
   toolchain
   common
   platform
   codec
   crypto
+  net
   mesh
   appearance
   settings

@@ -2,14 +2,11 @@
 
 #include "net/content_range.h"
 
+#include "net/client_fixture.h"
+#include "net/loopback.h"
 #include "support/devserver.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -19,48 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::DevServer;
 
-std::vector<Header> bearer(std::string_view ticket = test::TEST_TICKET) {
-    return {{"Authorization", "Bearer " + std::string(ticket)}};
-}
-
-// A loopback port with nothing listening on it.
-int closed_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-class HttpClientTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto started = DevServer::start();
-        ASSERT_TRUE(started) << started.error();
-        server_.emplace(std::move(*started));
-        server_->put_artifact(kDigest, body_);
-    }
-
-    std::string url() const { return server_->base_url() + "/releases/" + std::string(kDigest) + ".bin"; }
-
-    Client client(std::chrono::milliseconds limit = 120s) {
-        auto made = make_service_client(server_->ca_pem(), limit);
-        EXPECT_TRUE(made);
-        return std::move(*made);
-    }
-
-    static constexpr std::string_view kDigest = "00000000000000000000000000000000000000000000000000000000000000aa";
-    std::string body_ = [] {
-        std::string s(200000, '\0');
-        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 7 + i / 251);
-        return s;
-    }();
-    std::optional<DevServer> server_;
-};
 
 TEST_F(HttpClientTest, ReadsTheBodyInTheSizesAsked) {
     auto c = client();
@@ -262,20 +217,47 @@ TEST_F(HttpClientTest, StoppingEarlyLeavesTheClientUsable) {
     EXPECT_EQ(*all, body_);
 }
 
-TEST_F(HttpClientTest, ConnectionsAreCloseOnExec) {
-    auto c = client();
-    auto response = c.get(url(), bearer());
-    ASSERT_TRUE(response);
-    int connections = 0;
-    for (int fd = 3; fd < 1024; ++fd) {
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET) continue;
-        if (ntohs(peer.sin_port) != server_->port()) continue;
-        ++connections;
-        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+// A server the client cannot verify must not see even the request line; it counts every
+// release request that reaches it. Each server also takes one request from a client that
+// can verify it, so the count is known to work.
+TEST(ServiceClient, NothingReachesAServerThatIsNotVerified) {
+    test::TempDir keys;
+    ASSERT_TRUE(test::make_key_set(keys.path() / "rogue"));
+    ASSERT_EQ(test::run_and_wait({"/bin/sh", std::string(QLM_SOURCE_DIR) + "/tests/net/wrong-name-keys",
+                                  test::dev_keys_dir().string(), (keys.path() / "wrong-name").string()},
+                                 keys.path() / "wrong-name.log"),
+              0)
+        << test::read_text(keys.path() / "wrong-name.log");
+    const std::string service_ca = test::read_text(test::dev_keys_dir() / "ca.pem");
+    struct Case {
+        std::string_view name;
+        std::filesystem::path keys;
+        std::string_view verified_host;  // a host under which a client can verify this server
+        std::string_view verified_by;    // "service" for the service's CA, else the server's own
+    };
+    const Case cases[] = {
+        {.name = "rogue CA", .keys = keys.path() / "rogue", .verified_host = "127.0.0.1", .verified_by = "own"},
+        {.name = "wrong name", .keys = keys.path() / "wrong-name", .verified_host = "localhost", .verified_by = "service"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = DevServer::start({.keys = c.keys, .ticket = std::string(test::TEST_TICKET), .misbehave = {}, .admin = true});
+        ASSERT_TRUE(server) << server.error();
+        auto service = make_service_client(service_ca);
+        ASSERT_TRUE(service);
+        auto refused = service->get(server->base_url() + "/releases/windows-x64.json", bearer());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().reason, NoResponseReason::Tls) << refused.error().detail;
+
+        auto knowing = make_service_client(c.verified_by == "service" ? service_ca : server->ca_pem());
+        ASSERT_TRUE(knowing);
+        std::string base = "https://" + std::string(c.verified_host) + ":" + std::to_string(server->port());
+        auto control = knowing->get(base + "/releases/windows-x64.json", bearer());
+        ASSERT_TRUE(control) << control.error().detail;
+        auto count = knowing->get(base + "/_admin/requests");
+        ASSERT_TRUE(count) << count.error().detail;
+        EXPECT_EQ(count->read_up_to(64), "1\n");
     }
-    EXPECT_EQ(connections, 1);
 }
 
 TEST(ServiceClient, UnreadableCertificateFails) {

@@ -111,8 +111,12 @@ TEST_F(ShellTest, DrawingFillsAWindowThatGrew) {
     int frame_width = (outer.right - outer.left) - client.right, frame_height = (outer.bottom - outer.top) - client.bottom;
     SetWindowPos(window, nullptr, 0, 0, WIDTH + 80 + frame_width, HEIGHT + 60 + frame_height,
                  SWP_NOMOVE | SWP_NOZORDER);
-    end_frame();
-    begin_frame();
+    // The X server behind Wine applies the new size on its own time: wait a few frames for it.
+    for (int i = 0; i < 120; ++i) {
+        end_frame();
+        begin_frame();
+        if (window_size().x == WIDTH + 80 && window_size().y == HEIGHT + 60) break;
+    }
     EXPECT_FLOAT_EQ(window_size().x, WIDTH + 80);
     EXPECT_FLOAT_EQ(window_size().y, HEIGHT + 60);
     clear(rgb(0x336699));
