@@ -3,10 +3,18 @@
 // screens also building the character), its wall time (which includes waiting for the
 // character's off-screen render), the time until the GPU has finished the frame (llvmpipe
 // renders on the CPU's cores), and the GL draw calls and vertices the frame sent.
-// Screens: 0 sign-in, 1 news overlay, 2 ready, 3 sign-in error, 4 update. Needs DISPLAY.
+// Screens: 0 sign-in, 1 news overlay, 2 ready, 3 sign-in error, 4 update. Then the ready
+// frame pass by pass, each sent and waited for before the next starts, so that every
+// pass's time includes its rasterising. Needs DISPLAY.
 #include "harness.h"
 #include "hub/hub.h"
+#include "screen/background.h"
+#include "screen/character_render.h"
+#include "screen/news.h"
+#include "screen/palette.h"
+#include "screen/preview_panel.h"
 #include "screen/screen.h"
+#include "screen/text.h"
 #include "shell/shell.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +84,106 @@ void BM_LauncherFrame(benchmark::State& state) {
     state.counters["vertices"] = stats.vertices;
 }
 BENCHMARK(BM_LauncherFrame)->ArgName("screen")->DenseRange(SignIn, Update)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One pass's wall time until the renderer is done, and the window thread's CPU time in it.
+struct PassClock {
+    double wall = 0, cpu = 0;
+    template <class Pass>
+    void run(Pass&& pass) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = thread_cpu_ms();
+        pass();
+        shell::finish_drawing();
+        cpu += thread_cpu_ms() - c0;
+        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
+// The labels of the ready screen at their sizes, as the panels draw them.
+void draw_ready_labels(const screen::LauncherView& view, const hub::HubState& hub, const screen::ScreenResources& r) {
+    using namespace screen;
+    set_frame_camera(view.layout, view.layout.panel);
+    const hub::Story& story = hub.stories[hub.index];
+    draw_crisp_text("LATEST NEWS", bold_font(r), 77, 221, 13, GOLD);
+    draw_crisp_text("1 / 3", regular_font(r), 238, 221, 13, LILAC);
+    draw_fitted_text(story.title, display_font(r), 42, 288, TextAnchor::Left, 56, 271, CREAM);
+    draw_wrapped_text(regular_font(r), story.summary, 56, 303, 288);
+    draw_crisp_text("Read patch notes", bold_font(r), 56, 380, 14, GOLD);
+    draw_fitted_text("Play", display_font(r), 26, 200, TextAnchor::Centre, 200, 440, GOLD);
+    draw_crisp_text("Game v0.1.19", regular_font(r), 160, 492, 13, LILAC);
+    set_frame_camera(view.layout, view.layout.figure);
+    draw_fitted_text(view.account->user, display_font(r), 44, 178, TextAnchor::Centre, 0, 47, GOLD);
+    set_frame_camera(view.layout, view.layout.corner);
+    draw_crisp_text("World online", bold_font(r), 40, 569, 14, CREAM);
+    draw_crisp_text("187/400 players", regular_font(r), 140, 569, 14, CREAM);
+    draw_crisp_text("Launcher v1.0.16", regular_font(r), 730, 568, 12, LILAC);
+    draw_crisp_text("Log out", display_font(r), 880, 570, 16, CREAM);
+    shell::set_default_camera();
+}
+
+void BM_ReadyFramePasses(benchmark::State& state) {
+    hub::HubState hub = hub::start_hub(
+        {.game_server_url = {}, .account_url = {}, .ca_pem = {}, .kind = ServiceKind::local_sign_in_test});
+    hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
+    screen::PreviewState preview = screen::initial_preview_state({}, {});
+    screen::advance_preview_motion(preview, 0.016f);
+    const screen::LauncherView view = staged(Ready, hub);
+    PassClock backdrop, unlit, embers, figure, target_only, panels, text;
+    float seconds = 10;
+    for (auto _ : state) {
+        shell::begin_frame();
+        seconds += 1.0f / 60;
+        backdrop.run([&] {
+            shell::clear(shell::rgb(0x140F24));
+            screen::draw_backdrop_picture(*resources, view.layout, seconds);
+        });
+        // What covering the window costs without the lighting: the same picture, plain.
+        unlit.run([&] {
+            shell::draw_texture(resources->background, shell::Rect{0, 0, view.layout.width, view.layout.height},
+                                shell::Flip::None, shell::rgb(0xFFFFFF));
+        });
+        embers.run([&] { screen::draw_embers_and_stars(view.layout, seconds); });
+        // The target's own cost: clearing it and resolving its samples with nothing drawn.
+        target_only.run([&] {
+            if (!resources->preview_target) return;
+            shell::begin_target(*resources->preview_target);
+            shell::clear({0, 0, 0, 0});
+            shell::end_target();
+        });
+        const shell::RenderTarget* target = nullptr;
+        figure.run([&] {
+            target = screen::render_character_preview(
+                resources->preview_target, preview.appearance, preview.motion, screen::Framing::full_figure, seconds,
+                screen::preview_target_side(shell::renderer_kind(), 388 * view.layout.figure.s * shell::display_scale()));
+        });
+        panels.run([&] {
+            screen::draw_preview_around(view, target, *resources);
+            screen::set_frame_camera(view.layout, view.layout.panel);
+            screen::draw_signed_in_panel(view, hub, *resources);
+            shell::set_default_camera();
+        });
+        text.run([&] { draw_ready_labels(view, hub, *resources); });
+        shell::end_frame();
+    }
+    const double n = static_cast<double>(state.iterations());
+    auto report = [&](const char* name, const PassClock& pass) {
+        state.counters[std::string(name) + "_ms"] = pass.wall / n;
+        state.counters[std::string(name) + "_cpu_ms"] = pass.cpu / n;
+    };
+    report("backdrop", backdrop);
+    report("unlit_picture", unlit);
+    report("embers_stars", embers);
+    report("preview_clear_resolve", target_only);
+    report("preview_figure", figure);
+    report("panels_2d", panels);
+    report("text", text);
+    state.counters["software_mode"] = shell::renderer_kind() == shell::RendererKind::software;
+    if (resources->preview_target) {
+        state.counters["preview_side"] = resources->preview_target->width();
+        state.counters["preview_samples"] = resources->preview_target->samples();
+    }
+}
+BENCHMARK(BM_ReadyFramePasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

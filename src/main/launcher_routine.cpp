@@ -6,6 +6,8 @@
 #include "main/launch_mode.h"
 #include "platform/standard_input.h"
 #include "screen/screen.h"
+#include "shell/draw.h"
+#include "shell/frame_pacing.h"
 #include "shell/text.h"
 #include "updates/launch.h"
 #include "updates/ticket_line.h"
@@ -118,6 +120,10 @@ void LauncherRoutine::start_up() {
 
 void LauncherRoutine::launcher_frame() {
     const FrameInput input = snapshot_input();
+    if (input_active(input, last_input_)) last_input_seconds_ = input.seconds;
+    last_input_ = input;
+    shell::cap_frame_rate(
+        frame_rate_cap(shell::renderer_kind() == shell::RendererKind::software, input.seconds, last_input_seconds_));
     FrameEffects effects = step_frame(frame_, input, clock_(), shell::frame_time());
     carry_out(effects);
     if (stage_ == Stage::closed) return;

@@ -54,6 +54,8 @@ private:
     std::optional<studio::IntroPlayer> intro_;
     FrameState frame_;
     std::optional<screen::ScreenResources> resources_;
+    shell::FrameInput last_input_;   // the previous launcher frame's, to tell input from stillness
+    double last_input_seconds_ = 0;  // when input last came in
     int exit_status_ = 0;
 };
 

@@ -240,6 +240,17 @@ CaptureDecision capture_decision(const LauncherState& state, bool hub_checking, 
     return {CaptureDecision::Kind::run_on, {}};
 }
 
+bool input_active(const shell::FrameInput& now, const shell::FrameInput& before) {
+    return now.any_key || now.primary_pressed || now.primary_held || now.pointer_x != before.pointer_x ||
+           now.pointer_y != before.pointer_y;
+}
+
+int frame_rate_cap(bool software_renderer, double seconds, double last_input_seconds) {
+    if (!software_renderer) return 0;
+    if (seconds - last_input_seconds < FULL_RATE_AFTER_INPUT_SECONDS) return 0;
+    return AMBIENT_FRAME_RATE;
+}
+
 std::optional<GameTicket> resume_ticket(const std::optional<std::string>& line) {
     // Only the line's form is ours to judge: a ticket of the wrong shape is the update's to
     // refuse, so that the player sees why instead of a silent sign-in screen.

@@ -64,6 +64,20 @@ screen::LauncherView launcher_view(const FrameState& frame);
 // minimised or hidden only when the frame is to be saved as a preview picture.
 bool draws_frame(bool window_visible, CaptureDecision::Kind capture);
 
+// On a software renderer the launcher holds itself to the ambient rate while nobody
+// touches it, and runs at the display's pace for a moment after any input, so hover and
+// drag are answered at once while the slow animation costs half the frames.
+inline constexpr int AMBIENT_FRAME_RATE = 30;
+inline constexpr double FULL_RATE_AFTER_INPUT_SECONDS = 0.5;
+
+// True when this frame's input differs from the last frame's: the pointer moved, a key
+// or button was pressed, or the button is held.
+bool input_active(const shell::FrameInput& now, const shell::FrameInput& before);
+
+// The frame-rate cap for the frame at `seconds` (0: none): none on a GPU, none within
+// FULL_RATE_AFTER_INPUT_SECONDS of the last input, else the ambient rate.
+int frame_rate_cap(bool software_renderer, double seconds, double last_input_seconds);
+
 // Seconds a preview waits for the world status, counted from the shell's start.
 inline constexpr double PREVIEW_STATUS_WAIT_SECONDS = 5.0;
 

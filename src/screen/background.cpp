@@ -137,7 +137,7 @@ shell::Vec2 background_star_position(const ScreenLayout& layout, int i) {
             (a.v - layout.crop_v) / layout.crop_height * layout.height};
 }
 
-void draw_background(const ScreenResources& resources, const ScreenLayout& layout, float seconds) {
+void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds) {
     shell::Material& material = resources.background_material;
     shell::set_uniform(material, "Seconds", seconds);
     shell::set_uniform(material, "View", shell::Vec4{layout.crop_u, layout.crop_v, layout.crop_width, layout.crop_height});
@@ -145,13 +145,20 @@ void draw_background(const ScreenResources& resources, const ScreenLayout& layou
     shell::draw_texture(resources.background, shell::Rect{0, 0, layout.width, layout.height}, shell::Flip::None,
                         shell::rgb(0xFFFFFF));
     shell::end_material();
+}
 
+void draw_embers_and_stars(const ScreenLayout& layout, float seconds) {
     draw_embers(layout, seconds);
     const float s = layout.panel.s;
     for (int i = 0; i < 5; ++i) {
         const shell::Vec2 p = background_star_position(layout, i);
         draw_star(p.x, p.y, (2 * std::sin(1.54f * seconds + STARS[i].phase) + 2.7f) * s);
     }
+}
+
+void draw_background(const ScreenResources& resources, const ScreenLayout& layout, float seconds) {
+    draw_backdrop_picture(resources, layout, seconds);
+    draw_embers_and_stars(layout, seconds);
 }
 
 }  // namespace qlm::screen

@@ -21,6 +21,10 @@ std::expected<shell::Material, Message> load_background_material(std::string_vie
 // Picture, embers and stars for one frame at time `seconds`.
 void draw_background(const ScreenResources& resources, const ScreenLayout& layout, float seconds);
 
+// The two halves of draw_background: the lit picture, then the embers and stars over it.
+void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds);
+void draw_embers_and_stars(const ScreenLayout& layout, float seconds);
+
 // Where star `i` (0..4) of the backdrop lies in window points for this crop.
 shell::Vec2 background_star_position(const ScreenLayout& layout, int i);
 

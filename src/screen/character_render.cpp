@@ -111,11 +111,20 @@ void draw_character_mesh(std::span<const mesh::MeshChunk> mesh) {
         shell::draw_mesh(std::as_bytes(std::span(chunk.vertices)), layout, chunk.indices);
 }
 
+int preview_target_side(shell::RendererKind renderer, float shown_pixels) {
+    if (renderer == shell::RendererKind::hardware) return PREVIEW_TARGET_SIZE;
+    if (!(shown_pixels < PREVIEW_TARGET_SIZE)) return PREVIEW_TARGET_SIZE;  // NaN too
+    return std::max(static_cast<int>(std::ceil(shown_pixels)), 1);
+}
+
 const shell::RenderTarget* render_character_preview(PreviewTarget& target, const appearance::Appearance& appearance,
-                                                    const model::MotionState& motion, Framing framing, float time) {
+                                                    const model::MotionState& motion, Framing framing, float time,
+                                                    int side) {
+    side = std::clamp(side, 1, PREVIEW_TARGET_SIZE);
+    if (target && target->width() != side) target.reset();
     if (!target) {
         int samples = shell::multisample_resolve_supported() ? 4 : 1;
-        auto made = shell::create_render_target(PREVIEW_TARGET_SIZE, PREVIEW_TARGET_SIZE, samples);
+        auto made = shell::create_render_target(side, side, samples);
         if (!made) return nullptr;
         target.emplace(std::move(*made));
     }

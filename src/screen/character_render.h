@@ -40,10 +40,17 @@ shell::Camera3D preview_camera_3d(const PreviewCamera& camera);
 // one chunk; `time` pulses the sparkle.
 mesh::MeshChunk build_glow_chunk(mesh::Vec3 tip, std::uint32_t glow_rgb, const shell::Camera3D& camera, float time);
 
+// Side of the preview target for a figure shown `shown_pixels` device pixels wide: the
+// full 784 on a GPU; on a software renderer the shown size (at least 1, at most 784), as
+// every pixel rendered there beyond what is shown is the player's CPU time for nothing.
+int preview_target_side(shell::RendererKind renderer, float shown_pixels);
+
 // Draws the figure into `target` (created on first use, 4 samples where the driver can
-// resolve them) at `time` seconds since start; null when no target could be created.
+// resolve them, `side` pixels square, made again only when `side` changes) at `time`
+// seconds since start; null when no target could be created.
 const shell::RenderTarget* render_character_preview(PreviewTarget& target, const appearance::Appearance& appearance,
-                                                    const model::MotionState& motion, Framing framing, float time);
+                                                    const model::MotionState& motion, Framing framing, float time,
+                                                    int side = PREVIEW_TARGET_SIZE);
 
 // Draws the chunks of a built mesh with the current (3D) camera.
 void draw_character_mesh(std::span<const mesh::MeshChunk> chunks);

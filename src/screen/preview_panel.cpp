@@ -9,6 +9,7 @@
 #include "screen/text.h"
 #include "screen/widgets.h"
 #include "shell/draw.h"
+#include "shell/window.h"
 
 #include <algorithm>
 
@@ -17,6 +18,8 @@ namespace qlm::screen {
 namespace {
 
 constexpr const char* DRAG_HINT = "Drag to rotate";
+// Side of the square the figure's picture fills, in figure-frame units.
+constexpr float PREVIEW_SHOWN_SIZE = 388;
 
 void draw_stage_shadow() {
     shell::Color colour = shell::color_from_floats(0.05f, 0.01f, 0.115f, 0.12f);
@@ -40,14 +43,20 @@ bool preview_hint_shown(DesignPoint p) {
 }
 
 void draw_preview_panel(const LauncherView& view, const PreviewState& preview, ScreenResources& resources) {
-    const shell::RenderTarget* target = render_character_preview(
-        resources.preview_target, preview.appearance, preview.motion, Framing::full_figure, view.seconds);
+    const float shown = PREVIEW_SHOWN_SIZE * view.layout.figure.s * shell::display_scale();
+    const shell::RenderTarget* target =
+        render_character_preview(resources.preview_target, preview.appearance, preview.motion, Framing::full_figure,
+                                 view.seconds, preview_target_side(shell::renderer_kind(), shown));
+    draw_preview_around(view, target, resources);
+}
+
+void draw_preview_around(const LauncherView& view, const shell::RenderTarget* target, const ScreenResources& resources) {
     // Rendering the target leaves the window with the default camera.
     set_frame_camera(view.layout, view.layout.figure);
 
     draw_stage_shadow();
     if (target)
-        shell::draw_texture(target->texture(), {-194, -353, 388, 388}, shell::Flip::Vertical, shell::rgb(0xFFFFFF));
+        shell::draw_texture(target->texture(), {-PREVIEW_SHOWN_SIZE / 2, -353, PREVIEW_SHOWN_SIZE, PREVIEW_SHOWN_SIZE}, shell::Flip::Vertical, shell::rgb(0xFFFFFF));
 
     if (view.account)
         draw_fitted_text(view.account->user, display_font(resources), 44, 178, TextAnchor::Centre, 0, 47, GOLD);

@@ -33,6 +33,10 @@ void advance_preview_motion(PreviewState& preview, float frame_time);
 // view's time, then draws the whole preview panel for the view's account.
 void draw_preview_panel(const LauncherView& view, const PreviewState& preview, ScreenResources& resources);
 
+// The panel around a rendered figure: shadow, the figure's picture (none: left out), name
+// plate, turn buttons and hint, in the figure frame.
+void draw_preview_around(const LauncherView& view, const shell::RenderTarget* target, const ScreenResources& resources);
+
 // The turning rule: (x, y) is the pointer in figure-frame units, `clicked` the primary
 // button went down this frame, `held` it is down now.
 void handle_preview_drag(PreviewState& preview, float x, float y, bool clicked, bool held);

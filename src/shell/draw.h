@@ -17,6 +17,20 @@
 
 namespace qlm::shell {
 
+// --- Renderer -------------------------------------------------------------------------
+
+// A GPU, or a rasteriser that runs on the processor's cores (a virtual machine, remote
+// desktop, a failed driver), where every pixel drawn is the player's CPU time.
+enum class RendererKind { hardware, software };
+
+// The kind a GL renderer string names: llvmpipe, softpipe, SwiftShader, "GDI Generic" and
+// "Microsoft Basic Render Driver" are software; anything else is taken for hardware.
+RendererKind classify_renderer(std::string_view gl_renderer);
+
+// The open window's renderer, from its renderer string; the environment variable
+// QLM_RENDERER set to "software" or "hardware" forces either (tests and benchmarks).
+RendererKind renderer_kind();
+
 // --- Cameras -------------------------------------------------------------------------
 
 // A 2D camera, y pointing down: a point p lands at NDC ((p - target) * zoom) * (1, -1) + offset.

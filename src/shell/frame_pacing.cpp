@@ -9,13 +9,18 @@ namespace {
 constexpr int UNKNOWN_REFRESH_RATE = 60;
 constexpr int HIDDEN_FRAME_RATE = 10;
 
+// Written and read on the window thread only.
+int frame_rate_cap = 0;
+
 }  // namespace
 
 int paced_frame_rate(int refresh_rate, bool visible) {
     if (!visible) return HIDDEN_FRAME_RATE;
-    if (refresh_rate <= 0) return UNKNOWN_REFRESH_RATE;
-    return std::clamp(refresh_rate, 24, 500);
+    const int rate = refresh_rate <= 0 ? UNKNOWN_REFRESH_RATE : std::clamp(refresh_rate, 24, 500);
+    return frame_rate_cap > 0 ? std::min(rate, frame_rate_cap) : rate;
 }
+
+void cap_frame_rate(int frames_per_second) { frame_rate_cap = std::max(frames_per_second, 0); }
 
 PacingClock::time_point next_frame_deadline(PacingClock::time_point previous, PacingClock::time_point now,
                                             int frame_rate) {

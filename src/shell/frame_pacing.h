@@ -10,8 +10,12 @@ namespace qlm::shell {
 using PacingClock = std::chrono::steady_clock;
 
 // Frames per second to pace to: the display's refresh rate (0 or less: unknown, 60),
-// kept within 24..500, or 10 while the window cannot be seen.
+// kept within 24..500 and under the cap, or 10 while the window cannot be seen.
 int paced_frame_rate(int refresh_rate, bool visible);
+
+// Holds visible frames to at most `frames_per_second` (0: no cap) until changed: a software
+// renderer's launcher slows its ambient animation this way while no one touches it.
+void cap_frame_rate(int frames_per_second);
 
 // The start of the next frame: one interval after `previous`, or one interval after `now`
 // when a stall (or a long hidden spell) left `previous` too far behind or ahead, so that

@@ -5,6 +5,7 @@
 #include "shell/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <numbers>
 
@@ -74,6 +75,7 @@ struct Renderer {
     const MaterialObject* material = nullptr;
     Camera2D camera;
     bool mode_3d = false;
+    RendererKind kind = RendererKind::hardware;
     Mat4 projection_3d;
     int window_width = 1, window_height = 1;  // drawable, device pixels
     int target_width = 1, target_height = 1;  // what drawing goes to now
@@ -224,7 +226,25 @@ int circle_segments(float radius) {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+RendererKind kind_of_this_renderer() {
+    const char* forced = std::getenv("QLM_RENDERER");
+    if (forced && std::string_view(forced) == "software") return RendererKind::software;
+    if (forced && std::string_view(forced) == "hardware") return RendererKind::hardware;
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return classify_renderer(name ? name : "");
+}
+
 }  // namespace
+
+RendererKind classify_renderer(std::string_view gl_renderer) {
+    static constexpr std::string_view SOFTWARE[] = {"llvmpipe", "softpipe", "SwiftShader", "GDI Generic",
+                                                    "Microsoft Basic Render Driver"};
+    for (std::string_view name : SOFTWARE)
+        if (gl_renderer.find(name) != std::string_view::npos) return RendererKind::software;
+    return RendererKind::hardware;
+}
+
+RendererKind renderer_kind() { return r.kind; }
 
 bool renderer_start(std::string& error) {
     r = Renderer{};
@@ -261,6 +281,7 @@ bool renderer_start(std::string& error) {
     set_blend(false);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    r.kind = kind_of_this_renderer();
     r.started = true;
     return true;
 }

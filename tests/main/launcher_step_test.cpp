@@ -736,5 +736,41 @@ TEST_F(PreviewAppearanceFile, ChangeShowsWithinTwoSeconds) {
     EXPECT_EQ(h.frame.preview.appearance, appearance::DEFAULT_APPEARANCE);
 }
 
+TEST(LauncherStep, ASoftwareRendererSlowsToTheAmbientRateOnlyWhenLeftAlone) {
+    struct Case {
+        bool software;
+        double seconds;
+        double last_input;
+        int cap;
+    };
+    const Case cases[] = {
+        {.software = false, .seconds = 10, .last_input = 0, .cap = 0},
+        {.software = true, .seconds = 10, .last_input = 0, .cap = AMBIENT_FRAME_RATE},
+        {.software = true, .seconds = 10, .last_input = 9.7, .cap = 0},
+        {.software = true, .seconds = 10, .last_input = 10, .cap = 0},
+        {.software = true, .seconds = 10.5, .last_input = 10, .cap = AMBIENT_FRAME_RATE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame_rate_cap(c.software, c.seconds, c.last_input), c.cap) << c.seconds << " " << c.last_input;
+}
+
+TEST(LauncherStep, InputIsAMovedPointerAPressOrAHeldButton) {
+    shell::FrameInput before;
+    before.pointer_x = 500, before.pointer_y = 300;
+    shell::FrameInput still = before;
+    EXPECT_FALSE(input_active(still, before));
+
+    shell::FrameInput moved = before;
+    moved.pointer_y = 301;
+    shell::FrameInput key = before;
+    key.any_key = true;
+    shell::FrameInput click = before;
+    click.primary_pressed = true;
+    // A drag held on one spot still turns the figure toward the facing angle.
+    shell::FrameInput held = before;
+    held.primary_held = true;
+    for (const shell::FrameInput& now : {moved, key, click, held}) EXPECT_TRUE(input_active(now, before));
+}
+
 }  // namespace
 }  // namespace qlm::main
