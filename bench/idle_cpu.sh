@@ -26,7 +26,6 @@ seconds=${1:-10}
 
 export E2E_PORT=18700
 export E2E_LAUNCHER_16=$root/build/bench-idle/src/main/quellmoor-launcher
-source "$root/tests/e2e/lib.sh"
 
 cd "$root"
 echo "idle: building the launcher for port $E2E_PORT into build/bench-idle" >&2
@@ -34,6 +33,8 @@ cmake --preset default -B build/bench-idle -DQLM_GAME_SERVER_URL="https://127.0.
   -DQLM_ACCOUNT_URL="https://127.0.0.1:$E2E_PORT/account" >/dev/null
 cmake --build build/bench-idle --target quellmoor-launcher >/dev/null
 cmake --build --preset default --target qlm-devserver qlm-game >/dev/null
+# The end-to-end helpers read the launcher build's table of controls: source them once it exists.
+source "$root/tests/e2e/lib.sh"
 
 # Our own folder and cleanup: only the processes started here, each by its id.
 E2E_DIR=$(mktemp -d /tmp/qlm-idle.XXXXXX)
