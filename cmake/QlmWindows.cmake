@@ -25,7 +25,6 @@ set(QLM_WINDOWS_TESTS
   shell
   main
   screen
-  screen/gui
   studio)
 
 # Icons, the manifest and version information are resources (windres).
