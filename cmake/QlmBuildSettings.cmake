@@ -8,9 +8,20 @@ set(QLM_SERVICE_CA_CERT "" CACHE FILEPATH "PEM file of the service CA, embedded;
 set(QLM_KNOWN_LAUNCHER_DIGESTS "" CACHE STRING "SHA-256 digests of earlier launcher builds for this platform (list)")
 option(QLM_LOCAL_SIGN_IN_TEST "Sign in against plain HTTP on 127.0.0.1:8080 and skip updates" OFF)
 set(QLM_LAUNCHER_BUILD 16 CACHE STRING "This launcher's build number")
-set(QLM_FONT_REGULAR "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf" CACHE FILEPATH "Regular sans-serif font")
-set(QLM_FONT_BOLD "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf" CACHE FILEPATH "Bold sans-serif font")
-set(QLM_FONT_DISPLAY "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf" CACHE FILEPATH "Bold serif font for titles")
+# The fonts are read where the player's system keeps them; the built-in font stands in
+# for any that is missing.
+if(WIN32)
+  set(font_regular "C:\\Windows\\Fonts\\arial.ttf")
+  set(font_bold "C:\\Windows\\Fonts\\arialbd.ttf")
+  set(font_display "C:\\Windows\\Fonts\\georgiab.ttf")
+else()
+  set(font_regular "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")
+  set(font_bold "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf")
+  set(font_display "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf")
+endif()
+set(QLM_FONT_REGULAR "${font_regular}" CACHE STRING "Regular sans-serif font")
+set(QLM_FONT_BOLD "${font_bold}" CACHE STRING "Bold sans-serif font")
+set(QLM_FONT_DISPLAY "${font_display}" CACHE STRING "Bold serif font for titles")
 set(QLM_BUILTIN_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILEPATH "Font file embedded as the shell's built-in font")
 set(QLM_DEV_KEYS_DIR "${CMAKE_SOURCE_DIR}/.dev/keys" CACHE PATH "Where the development keys live")
 
@@ -51,6 +62,12 @@ if(QLM_LOCAL_SIGN_IN_TEST)
 else()
   set(QLM_LOCAL_SIGN_IN_TEST_VALUE false)
 endif()
+
+# Paths become C++ string literals: a Windows path's backslashes are escaped.
+foreach(font REGULAR BOLD DISPLAY)
+  string(REPLACE "\\" "\\\\" QLM_FONT_${font}_LITERAL "${QLM_FONT_${font}}")
+  string(REPLACE "\"" "\\\"" QLM_FONT_${font}_LITERAL "${QLM_FONT_${font}_LITERAL}")
+endforeach()
 
 set(QLM_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${QLM_GENERATED_DIR}/build_settings.h @ONLY)

@@ -4,13 +4,7 @@
 # Modules that have no Windows backend yet, and so are not in a Windows build (each only
 # lends its headers: qlm_headers_only). A module leaves this list when its Windows files
 # come; one above it can leave once nothing it calls into is listed here.
-set(QLM_WINDOWS_PENDING_MODULES
-  hub
-  signin
-  updates
-  screen
-  studio
-  main)
+set(QLM_WINDOWS_PENDING_MODULES)
 
 # Test folders whose programs run under Wine in a Windows build (ctest --preset windows):
 # they use no POSIX call and link no module listed above (qlm_tests refuses that by name).
@@ -28,7 +22,10 @@ set(QLM_WINDOWS_TESTS
   settings
   face
   character
-  shell)
+  shell
+  main
+  screen
+  studio)
 
 # Icons, the manifest and version information are resources (windres).
 enable_language(RC)

@@ -52,11 +52,13 @@ int run_entry(std::span<const std::string> arguments, const EntryServices& servi
 
 namespace {
 
-int run_in_window(const shell::WindowConfig& config, std::string argument) {
+int run_in_window(const shell::WindowConfig& config, std::string argument, const FailureReport& report) {
     LauncherRoutine routine(std::move(argument), make_service_profile());
     auto ran = shell::run_window(config, [&routine] { return routine.frame(); });
     if (!ran) {
-        std::fprintf(stderr, "quellmoor-launcher: cannot open the window: %s\n", ran.error().c_str());
+        const std::string message = "cannot open the window: " + ran.error();
+        std::fprintf(stderr, "quellmoor-launcher: %s\n", message.c_str());
+        if (report) report(message);
         return 1;
     }
     return routine.exit_status();
@@ -64,10 +66,13 @@ int run_in_window(const shell::WindowConfig& config, std::string argument) {
 
 }  // namespace
 
-int run_launcher(int argc, char** argv) {
+int run_launcher(int argc, char** argv, const FailureReport& report) {
     platform::ignore_broken_pipes();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1));
-    return run_entry(arguments, {updates::hand_off_to_installed_launcher, run_in_window});
+    auto run = [&report](const shell::WindowConfig& config, std::string argument) {
+        return run_in_window(config, std::move(argument), report);
+    };
+    return run_entry(arguments, {updates::hand_off_to_installed_launcher, run});
 }
 
 }  // namespace qlm::main

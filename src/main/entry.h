@@ -40,7 +40,11 @@ shell::WindowConfig launcher_window_config(WindowSize size);
 // The entry's steps for the arguments after the program name; the process exit status.
 int run_entry(std::span<const std::string> arguments, const EntryServices& services);
 
-// main(): the real services.
-int run_launcher(int argc, char** argv);
+// Tells the player why the launcher could not start (the window did not open).
+using FailureReport = std::function<void(const std::string& message)>;
+
+// main(): the real services. The failure goes to standard error, and to `report` as well
+// where the system shows no console to a player.
+int run_launcher(int argc, char** argv, const FailureReport& report = {});
 
 }  // namespace qlm::main

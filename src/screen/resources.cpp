@@ -3,12 +3,12 @@
 
 #include "build_settings.h"
 #include "common/embed.h"
+#include "platform/files.h"
 #include "screen/background.h"
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <span>
 #include <vector>
 
 QLM_EMBEDDED_DECLARE(background_png);
@@ -27,16 +27,19 @@ constexpr std::array<int, 9> TEXT_SIZES = {12, 13, 14, 15, 16, 17, 18, 20, 24};
 constexpr std::uintmax_t MAX_FONT_BYTES = 64u << 20;
 
 std::optional<std::vector<unsigned char>> read_whole_file(std::string_view path) {
-    // Only a regular file: a folder throws from the stream, a FIFO would hang the window.
-    std::error_code error;
-    const std::filesystem::path file{std::string(path)};
-    if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > MAX_FONT_BYTES) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in{std::fopen(file.c_str(), "rbe"), &std::fclose};
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) return std::nullopt;
+    // Only a regular file: a folder cannot be read, a FIFO or device would hang the window.
+    auto file = platform::File::open_read(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                          platform::FinalLink::follow);
+    if (!file) return std::nullopt;
+    auto info = file->info();
+    if (!info || info->kind != platform::FileKind::Regular || info->size > MAX_FONT_BYTES) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(info->size));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        auto got = file->read(std::as_writable_bytes(std::span(bytes).subspan(filled)));
+        if (!got || *got == 0) return std::nullopt;
+        filled += *got;
+    }
     return bytes;
 }
 

@@ -1,0 +1,22 @@
+# Gives the Wine prefix PREFIX the three fonts a Windows build reads from C:\Windows\Fonts,
+# as the Linux build's fonts under the Windows names, so that both builds draw the same
+# faces. The prefix is made first when it does not exist yet (WINE_RUN).
+foreach(var WINE_RUN PREFIX REGULAR BOLD DISPLAY)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "wine_fonts.cmake: ${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS ${PREFIX}/system.reg)
+  execute_process(COMMAND ${WINE_RUN} --prefix ${PREFIX} cmd /c exit RESULT_VARIABLE made)
+  if(NOT made EQUAL 0 OR NOT EXISTS ${PREFIX}/system.reg)
+    message(FATAL_ERROR "Could not make the Wine prefix ${PREFIX}")
+  endif()
+endif()
+set(fonts ${PREFIX}/drive_c/windows/Fonts)
+file(MAKE_DIRECTORY ${fonts})
+foreach(pair "${REGULAR}=arial.ttf" "${BOLD}=arialbd.ttf" "${DISPLAY}=georgiab.ttf")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 name)
+  file(COPY_FILE ${from} ${fonts}/${name} ONLY_IF_DIFFERENT)
+endforeach()
