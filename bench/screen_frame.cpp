@@ -59,10 +59,14 @@ void BM_LauncherFrame(benchmark::State& state) {
         {.game_server_url = {}, .account_url = {}, .ca_pem = {}, .kind = ServiceKind::local_sign_in_test});
     const screen::PreviewState preview = screen::initial_preview_state({}, {});
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
-    const screen::LauncherView view = staged(static_cast<Screen>(state.range(0)), hub);
+    screen::LauncherView view = staged(static_cast<Screen>(state.range(0)), hub);
     double wall = 0, cpu = 0, gpu = 0;
     shell::FrameStats stats;
+    // Time runs as at 60 frames a second, so what is kept between frames is kept only as
+    // long as the launcher would keep it.
+    view.seconds = 10;
     for (auto _ : state) {
+        view.seconds += 1.0f / 60;
         shell::begin_frame();
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = thread_cpu_ms();

@@ -168,9 +168,10 @@ std::optional<shell::Rect> to_window(const ScreenLayout& layout, Gate g) {
     return shell::Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// The same area as `boxes` in rectangles that do not overlap, so no pixel pays twice.
-std::vector<shell::Rect> disjoint(const std::vector<shell::Rect>& boxes) {
-    std::vector<float> xs, ys;
+// The window cut along the edges of `boxes` into rectangles that do not overlap: those
+// inside a box, and the rest; so no pixel pays twice.
+BackdropSplit tile(const std::vector<shell::Rect>& boxes, float width, float height) {
+    std::vector<float> xs{0, width}, ys{0, height};
     for (const shell::Rect& b : boxes) {
         xs.insert(xs.end(), {b.x, b.x + b.width});
         ys.insert(ys.end(), {b.y, b.y + b.height});
@@ -179,23 +180,24 @@ std::vector<shell::Rect> disjoint(const std::vector<shell::Rect>& boxes) {
     std::ranges::sort(ys);
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    auto covered = [&](float x, float y) {
+    auto covered = [&](std::size_t i, float y) {
+        const float x = (xs[i] + xs[i + 1]) / 2;
         return std::ranges::any_of(boxes, [&](const shell::Rect& b) {
             return x > b.x && x < b.x + b.width && y > b.y && y < b.y + b.height;
         });
     };
-    std::vector<shell::Rect> out;
+    BackdropSplit split;
     for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
-        const float cy = (ys[j] + ys[j + 1]) / 2;
-        for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-            if (!covered((xs[i] + xs[i + 1]) / 2, cy)) continue;
+        const float y = (ys[j] + ys[j + 1]) / 2;
+        for (std::size_t i = 0; i + 1 < xs.size();) {
+            const bool lit = covered(i, y);
             std::size_t k = i + 1;
-            while (k + 1 < xs.size() && covered((xs[k] + xs[k + 1]) / 2, cy)) ++k;
-            out.push_back({xs[i], ys[j], xs[k] - xs[i], ys[j + 1] - ys[j]});
-            i = k - 1;
+            while (k + 1 < xs.size() && covered(k, y) == lit) ++k;
+            (lit ? split.lit : split.plain).push_back({xs[i], ys[j], xs[k] - xs[i], ys[j + 1] - ys[j]});
+            i = k;
         }
     }
-    return out;
+    return split;
 }
 
 void draw_lit(const ScreenResources& resources, const ScreenLayout& layout, float seconds,
@@ -215,7 +217,7 @@ void draw_lit(const ScreenResources& resources, const ScreenLayout& layout, floa
 
 }  // namespace
 
-std::vector<shell::Rect> backdrop_light_boxes(const ScreenLayout& layout) {
+BackdropSplit split_backdrop(const ScreenLayout& layout) {
     if (!(layout.width >= 1 && layout.height >= 1 && layout.crop_width > 0 && layout.crop_height > 0)) return {};
     std::vector<shell::Rect> boxes;
     for (const Glow& g : GLOWS) {
@@ -226,7 +228,7 @@ std::vector<shell::Rect> backdrop_light_boxes(const ScreenLayout& layout) {
     }
     for (const Gate& m : MOVING)
         if (auto box = to_window(layout, m)) boxes.push_back(*box);
-    return disjoint(boxes);
+    return tile(boxes, layout.width, layout.height);
 }
 
 std::string_view background_vertex_source() { return VERTEX; }
@@ -251,10 +253,14 @@ void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout&
         draw_lit(resources, layout, seconds, {window});
         return;
     }
-    shell::draw_texture(resources.background,
-                        {layout.crop_u * PICTURE_W, layout.crop_v * PICTURE_H, layout.crop_width * PICTURE_W,
-                         layout.crop_height * PICTURE_H},
-                        window, shell::Flip::None, shell::rgb(0xFFFFFF));
+    const BackdropSplit split = split_backdrop(layout);
+    auto picture_x = [&](float x) { return (layout.crop_u + layout.crop_width * x / layout.width) * PICTURE_W; };
+    auto picture_y = [&](float y) { return (layout.crop_v + layout.crop_height * y / layout.height) * PICTURE_H; };
+    for (const shell::Rect& p : split.plain)
+        shell::draw_texture(resources.background,
+                            {picture_x(p.x), picture_y(p.y), picture_x(p.x + p.width) - picture_x(p.x),
+                             picture_y(p.y + p.height) - picture_y(p.y)},
+                            p, shell::Flip::None, shell::rgb(0xFFFFFF));
     const float fade_top = FADE_START * layout.height, strip = (layout.height - fade_top) / FADE_STRIPS;
     for (int i = 0; i < FADE_STRIPS; ++i) {
         const float y0 = fade_top + i * strip, y1 = y0 + strip;
@@ -262,7 +268,7 @@ void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout&
         shell::draw_rect_gradient({0, y0, layout.width, strip}, shade(y0), shade(y1));
     }
     // Drawn last: the material does its own fade and covers what lies under it.
-    draw_lit(resources, layout, seconds, backdrop_light_boxes(layout));
+    draw_lit(resources, layout, seconds, split.lit);
 }
 
 void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds) {

@@ -27,9 +27,12 @@ void draw_background(const ScreenResources& resources, const ScreenLayout& layou
 // levels of the first; a software renderer pays for every pixel the material covers).
 enum class BackdropLighting { whole_picture, light_boxes };
 
-// The window-point rectangles where the lighting can change the picture by half a level or
-// more for this crop (they may overlap), clipped to the window and rounded out to whole points.
-std::vector<shell::Rect> backdrop_light_boxes(const ScreenLayout& layout);
+// The window cut into rectangles that do not overlap: `lit` where the lighting can change the
+// picture by half a level or more for this crop (rounded out to whole points), `plain` the rest.
+struct BackdropSplit {
+    std::vector<shell::Rect> lit, plain;
+};
+BackdropSplit split_backdrop(const ScreenLayout& layout);
 
 // The two halves of draw_background: the lit picture, then the embers and stars over it.
 // Without `lighting`, light boxes on a software renderer, the whole picture on a GPU.

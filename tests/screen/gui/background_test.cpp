@@ -153,25 +153,30 @@ TEST_P(Background, LightBoxesDrawWhatTheWholeLitPictureDraws) {
     }
 }
 
-TEST_P(Background, LightBoxesLieInTheWindowWithoutOverlapping) {
-    const std::vector<shell::Rect> boxes = backdrop_light_boxes(layout_);
-    ASSERT_FALSE(boxes.empty());
-    double area = 0;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const shell::Rect& a = boxes[i];
+TEST_P(Background, LitAndPlainPartsTileTheWindow) {
+    const BackdropSplit split = split_backdrop(layout_);
+    ASSERT_FALSE(split.lit.empty());
+    std::vector<shell::Rect> all = split.lit;
+    all.insert(all.end(), split.plain.begin(), split.plain.end());
+    double area = 0, lit = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const shell::Rect& a = all[i];
         EXPECT_GE(a.x, 0);
         EXPECT_GE(a.y, 0);
         EXPECT_LE(a.x + a.width, layout_.width);
         EXPECT_LE(a.y + a.height, layout_.height);
         area += double(a.width) * a.height;
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-            const shell::Rect& b = boxes[j];
+        if (i < split.lit.size()) lit += double(a.width) * a.height;
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const shell::Rect& b = all[j];
             const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
-            EXPECT_TRUE(apart) << "box " << i << " overlaps box " << j;
+            EXPECT_TRUE(apart) << "part " << i << " overlaps part " << j;
         }
     }
-    // The point of the boxes: most of the window is left to the plain picture.
-    EXPECT_LT(area, 0.6 * layout_.width * layout_.height);
+    // Without overlaps, equal area means every pixel is drawn exactly once.
+    EXPECT_NEAR(area, double(layout_.width) * layout_.height, 1e-3 * layout_.width * layout_.height);
+    // The point of the split: most of the window is left to the plain picture.
+    EXPECT_LT(lit, 0.6 * layout_.width * layout_.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, Background,
