@@ -59,10 +59,14 @@ void BM_LauncherFrame(benchmark::State& state) {
         {.game_server_url = {}, .account_url = {}, .ca_pem = {}, .kind = ServiceKind::local_sign_in_test});
     const screen::PreviewState preview = screen::initial_preview_state({}, {});
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
-    const screen::LauncherView view = staged(static_cast<Screen>(state.range(0)), hub);
+    screen::LauncherView view = staged(static_cast<Screen>(state.range(0)), hub);
     double wall = 0, cpu = 0, gpu = 0;
     shell::FrameStats stats;
+    // Time runs as at 60 frames a second, so what is kept between frames is kept only as
+    // long as the launcher would keep it.
+    view.seconds = 10;
     for (auto _ : state) {
+        view.seconds += 1.0f / 60;
         shell::begin_frame();
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = thread_cpu_ms();
@@ -121,21 +125,33 @@ void draw_ready_labels(const screen::LauncherView& view, const hub::HubState& hu
     shell::set_default_camera();
 }
 
+// savings 0: every pass as a GPU takes it (the whole picture lit, the figure rendered every
+// frame); 1: the renderer's own choices (on a software renderer the lights' boxes only and
+// the kept figure while it stands still). Time advances 1/60 s a frame.
 void BM_ReadyFramePasses(benchmark::State& state) {
+    const bool savings = state.range(0) != 0;
     hub::HubState hub = hub::start_hub(
         {.game_server_url = {}, .account_url = {}, .ca_pem = {}, .kind = ServiceKind::local_sign_in_test});
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
     screen::PreviewState preview = screen::initial_preview_state({}, {});
     screen::advance_preview_motion(preview, 0.016f);
-    const screen::LauncherView view = staged(Ready, hub);
+    screen::LauncherView view = staged(Ready, hub);
+    const int side = screen::preview_target_side(shell::renderer_kind(), 388 * view.layout.figure.s * shell::display_scale());
+    // The clear-and-resolve reference uses a target of its own, so the kept figure stays kept.
+    auto scratch = shell::create_render_target(side, side, shell::multisample_resolve_supported() ? 4 : 1);
+    resources->preview_shown.reset();
     PassClock backdrop, unlit, embers, figure, target_only, panels, text;
-    float seconds = 10;
+    view.seconds = 10;
     for (auto _ : state) {
         shell::begin_frame();
-        seconds += 1.0f / 60;
+        view.seconds += 1.0f / 60;
+        const float seconds = view.seconds;
         backdrop.run([&] {
             shell::clear(shell::rgb(0x140F24));
-            screen::draw_backdrop_picture(*resources, view.layout, seconds);
+            if (savings)
+                screen::draw_backdrop_picture(*resources, view.layout, seconds);
+            else
+                screen::draw_backdrop_picture(*resources, view.layout, seconds, screen::BackdropLighting::whole_picture);
         });
         // What covering the window costs without the lighting: the same picture, plain.
         unlit.run([&] {
@@ -145,16 +161,18 @@ void BM_ReadyFramePasses(benchmark::State& state) {
         embers.run([&] { screen::draw_embers_and_stars(view.layout, seconds); });
         // The target's own cost: clearing it and resolving its samples with nothing drawn.
         target_only.run([&] {
-            if (!resources->preview_target) return;
-            shell::begin_target(*resources->preview_target);
+            if (!scratch) return;
+            shell::begin_target(*scratch);
             shell::clear({0, 0, 0, 0});
             shell::end_target();
         });
         const shell::RenderTarget* target = nullptr;
         figure.run([&] {
-            target = screen::render_character_preview(
-                resources->preview_target, preview.appearance, preview.motion, screen::Framing::full_figure, seconds,
-                screen::preview_target_side(shell::renderer_kind(), 388 * view.layout.figure.s * shell::display_scale()));
+            if (savings)
+                target = screen::preview_figure(view, preview, *resources);
+            else
+                target = screen::render_character_preview(resources->preview_target, preview.appearance, preview.motion,
+                                                          screen::Framing::full_figure, seconds, side);
         });
         panels.run([&] {
             screen::draw_preview_around(view, target, *resources);
@@ -165,6 +183,7 @@ void BM_ReadyFramePasses(benchmark::State& state) {
         text.run([&] { draw_ready_labels(view, hub, *resources); });
         shell::end_frame();
     }
+    resources->preview_shown.reset();
     const double n = static_cast<double>(state.iterations());
     auto report = [&](const char* name, const PassClock& pass) {
         state.counters[std::string(name) + "_ms"] = pass.wall / n;
@@ -177,13 +196,15 @@ void BM_ReadyFramePasses(benchmark::State& state) {
     report("preview_figure", figure);
     report("panels_2d", panels);
     report("text", text);
+    // The frame's own passes (the plain picture and the bare target are references only).
+    state.counters["frame_ms"] = (backdrop.wall + embers.wall + figure.wall + panels.wall + text.wall) / n;
     state.counters["software_mode"] = shell::renderer_kind() == shell::RendererKind::software;
     if (resources->preview_target) {
         state.counters["preview_side"] = resources->preview_target->width();
         state.counters["preview_samples"] = resources->preview_target->samples();
     }
 }
-BENCHMARK(BM_ReadyFramePasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadyFramePasses)->ArgName("savings")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

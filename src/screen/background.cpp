@@ -6,7 +6,9 @@
 #include "screen/widgets.h"
 #include "shell/draw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qlm::screen {
 
@@ -120,7 +122,114 @@ void draw_embers(const ScreenLayout& layout, float t) {
     }
 }
 
+// The picture's size in texels: the material's coordinates are in these units.
+constexpr float PICTURE_W = 1586, PICTURE_H = 992;
+
+// What the material changes, in picture texels: where a light's gate lets it shine, and
+// each light's glow, exp(-|d / r|^2) times its brightest channel at its brightest moment.
+struct Gate {
+    float x0, y0, x1, y1;
+};
+constexpr Gate WARM_GATE{520, 0, PICTURE_W, 540};
+constexpr Gate CORNER_GATE{1100, 560, PICTURE_W, PICTURE_H};
+struct Glow {
+    float x, y, rx, ry, peak;
+    Gate gate;
+};
+constexpr Glow GLOWS[] = {
+    {762, 268, 112, 112, 0.279f, WARM_GATE},   // lantern
+    {1227, 176, 114, 114, 0.1f, WARM_GATE},    // moonlit window
+    {1319, 725, 17, 32, 0.49f, CORNER_GATE},   // candles: flame, halo, table light
+    {1319, 725, 72, 72, 0.23f, CORNER_GATE},   {1319, 863, 72, 16, 0.21f, CORNER_GATE},
+    {1373, 684, 17, 32, 0.49f, CORNER_GATE},   {1373, 684, 72, 72, 0.23f, CORNER_GATE},
+    {1373, 822, 72, 16, 0.21f, CORNER_GATE},   {1518, 801, 48, 48, 0.23f, CORNER_GATE},  // crystal
+};
+// Shapes that move the picture itself: the clouds, the falls, the lake.
+constexpr Gate MOVING[] = {{796, 320, 1100, 445}, {1130, 509, 1260, 655}, {816, 605, 1290, 705}};
+
+constexpr float HALF_LEVEL = 0.5f / 255;
+
+// The bottom fade the material applies: towards this colour, up to 0.91 at the bottom edge.
+constexpr float FADE_START = 0.76f, FADE_MAX = 0.91f;
+constexpr int FADE_STRIPS = 16;
+
+float fade_at(float v) {
+    const float x = std::clamp((v - FADE_START) / (1 - FADE_START), 0.0f, 1.0f);
+    return FADE_MAX * x * x * (3 - 2 * x);
+}
+
+// A picture-texel rectangle in window points for this crop, clipped and rounded out.
+std::optional<shell::Rect> to_window(const ScreenLayout& layout, Gate g) {
+    auto wx = [&](float px) { return (px / PICTURE_W - layout.crop_u) / layout.crop_width * layout.width; };
+    auto wy = [&](float py) { return (py / PICTURE_H - layout.crop_v) / layout.crop_height * layout.height; };
+    const float x0 = std::max(std::floor(wx(g.x0)), 0.0f), x1 = std::min(std::ceil(wx(g.x1)), layout.width);
+    const float y0 = std::max(std::floor(wy(g.y0)), 0.0f), y1 = std::min(std::ceil(wy(g.y1)), layout.height);
+    if (!(x0 < x1 && y0 < y1)) return std::nullopt;
+    return shell::Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The window cut along the edges of `boxes` into rectangles that do not overlap: those
+// inside a box, and the rest; so no pixel pays twice.
+BackdropSplit tile(const std::vector<shell::Rect>& boxes, float width, float height) {
+    std::vector<float> xs{0, width}, ys{0, height};
+    for (const shell::Rect& b : boxes) {
+        xs.insert(xs.end(), {b.x, b.x + b.width});
+        ys.insert(ys.end(), {b.y, b.y + b.height});
+    }
+    std::ranges::sort(xs);
+    std::ranges::sort(ys);
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    auto covered = [&](std::size_t i, float y) {
+        const float x = (xs[i] + xs[i + 1]) / 2;
+        return std::ranges::any_of(boxes, [&](const shell::Rect& b) {
+            return x > b.x && x < b.x + b.width && y > b.y && y < b.y + b.height;
+        });
+    };
+    BackdropSplit split;
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+        const float y = (ys[j] + ys[j + 1]) / 2;
+        for (std::size_t i = 0; i + 1 < xs.size();) {
+            const bool lit = covered(i, y);
+            std::size_t k = i + 1;
+            while (k + 1 < xs.size() && covered(k, y) == lit) ++k;
+            (lit ? split.lit : split.plain).push_back({xs[i], ys[j], xs[k] - xs[i], ys[j + 1] - ys[j]});
+            i = k;
+        }
+    }
+    return split;
+}
+
+void draw_lit(const ScreenResources& resources, const ScreenLayout& layout, float seconds,
+              const std::vector<shell::Rect>& boxes) {
+    shell::Material& material = resources.background_material;
+    shell::set_uniform(material, "Seconds", seconds);
+    shell::set_uniform(material, "View", shell::Vec4{layout.crop_u, layout.crop_v, layout.crop_width, layout.crop_height});
+    shell::begin_material(material);
+    // The texture coordinates run over the window, as the material's View expects.
+    for (const shell::Rect& b : boxes)
+        shell::draw_texture(resources.background,
+                            {b.x / layout.width * PICTURE_W, b.y / layout.height * PICTURE_H,
+                             b.width / layout.width * PICTURE_W, b.height / layout.height * PICTURE_H},
+                            b, shell::Flip::None, shell::rgb(0xFFFFFF));
+    shell::end_material();
+}
+
 }  // namespace
+
+BackdropSplit split_backdrop(const ScreenLayout& layout) {
+    if (!(layout.width >= 1 && layout.height >= 1 && layout.crop_width > 0 && layout.crop_height > 0)) return {};
+    std::vector<shell::Rect> boxes;
+    for (const Glow& g : GLOWS) {
+        const float reach = std::sqrt(std::log(g.peak / HALF_LEVEL));
+        const Gate area{std::max(g.x - g.rx * reach, g.gate.x0), std::max(g.y - g.ry * reach, g.gate.y0),
+                        std::min(g.x + g.rx * reach, g.gate.x1), std::min(g.y + g.ry * reach, g.gate.y1)};
+        if (auto box = to_window(layout, area)) boxes.push_back(*box);
+    }
+    for (const Gate& m : MOVING)
+        if (auto box = to_window(layout, m)) boxes.push_back(*box);
+    return tile(boxes, layout.width, layout.height);
+}
 
 std::string_view background_vertex_source() { return VERTEX; }
 std::string_view background_fragment_source() { return FRAGMENT; }
@@ -137,14 +246,35 @@ shell::Vec2 background_star_position(const ScreenLayout& layout, int i) {
             (a.v - layout.crop_v) / layout.crop_height * layout.height};
 }
 
+void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds,
+                           BackdropLighting lighting) {
+    const shell::Rect window{0, 0, layout.width, layout.height};
+    if (lighting == BackdropLighting::whole_picture) {
+        draw_lit(resources, layout, seconds, {window});
+        return;
+    }
+    const BackdropSplit split = split_backdrop(layout);
+    auto picture_x = [&](float x) { return (layout.crop_u + layout.crop_width * x / layout.width) * PICTURE_W; };
+    auto picture_y = [&](float y) { return (layout.crop_v + layout.crop_height * y / layout.height) * PICTURE_H; };
+    for (const shell::Rect& p : split.plain)
+        shell::draw_texture(resources.background,
+                            {picture_x(p.x), picture_y(p.y), picture_x(p.x + p.width) - picture_x(p.x),
+                             picture_y(p.y + p.height) - picture_y(p.y)},
+                            p, shell::Flip::None, shell::rgb(0xFFFFFF));
+    const float fade_top = FADE_START * layout.height, strip = (layout.height - fade_top) / FADE_STRIPS;
+    for (int i = 0; i < FADE_STRIPS; ++i) {
+        const float y0 = fade_top + i * strip, y1 = y0 + strip;
+        auto shade = [&](float y) { return shell::color_from_floats(0.045f, 0.024f, 0.096f, fade_at(y / layout.height)); };
+        shell::draw_rect_gradient({0, y0, layout.width, strip}, shade(y0), shade(y1));
+    }
+    // Drawn last: the material does its own fade and covers what lies under it.
+    draw_lit(resources, layout, seconds, split.lit);
+}
+
 void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds) {
-    shell::Material& material = resources.background_material;
-    shell::set_uniform(material, "Seconds", seconds);
-    shell::set_uniform(material, "View", shell::Vec4{layout.crop_u, layout.crop_v, layout.crop_width, layout.crop_height});
-    shell::begin_material(material);
-    shell::draw_texture(resources.background, shell::Rect{0, 0, layout.width, layout.height}, shell::Flip::None,
-                        shell::rgb(0xFFFFFF));
-    shell::end_material();
+    draw_backdrop_picture(resources, layout, seconds,
+                          shell::renderer_kind() == shell::RendererKind::software ? BackdropLighting::light_boxes
+                                                                                  : BackdropLighting::whole_picture);
 }
 
 void draw_embers_and_stars(const ScreenLayout& layout, float seconds) {

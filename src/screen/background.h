@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <string_view>
+#include <vector>
 
 namespace qlm::screen {
 
@@ -21,8 +22,23 @@ std::expected<shell::Material, Message> load_background_material(std::string_vie
 // Picture, embers and stars for one frame at time `seconds`.
 void draw_background(const ScreenResources& resources, const ScreenLayout& layout, float seconds);
 
+// How the lit picture is drawn: every pixel through the lighting material, or the plain
+// picture with its bottom fade and the material only over the lights' boxes (within a few
+// levels of the first; a software renderer pays for every pixel the material covers).
+enum class BackdropLighting { whole_picture, light_boxes };
+
+// The window cut into rectangles that do not overlap: `lit` where the lighting can change the
+// picture by half a level or more for this crop (rounded out to whole points), `plain` the rest.
+struct BackdropSplit {
+    std::vector<shell::Rect> lit, plain;
+};
+BackdropSplit split_backdrop(const ScreenLayout& layout);
+
 // The two halves of draw_background: the lit picture, then the embers and stars over it.
+// Without `lighting`, light boxes on a software renderer, the whole picture on a GPU.
 void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds);
+void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout& layout, float seconds,
+                           BackdropLighting lighting);
 void draw_embers_and_stars(const ScreenLayout& layout, float seconds);
 
 // Where star `i` (0..4) of the backdrop lies in window points for this crop.

@@ -111,6 +111,33 @@ void draw_character_mesh(std::span<const mesh::MeshChunk> mesh) {
         shell::draw_mesh(std::as_bytes(std::span(chunk.vertices)), layout, chunk.indices);
 }
 
+namespace {
+
+bool moved_visibly(const model::MotionState& a, const model::MotionState& b) {
+    constexpr float TURN = 0.004f, POSE = 0.002f;
+    const float turned = std::remainder(a.facing - b.facing, 2 * std::numbers::pi_v<float>);
+    if (!(std::abs(turned) <= TURN)) return true;
+    if (a.initialised != b.initialised || a.moving != b.moving) return true;
+    const float pose_a[] = {a.lean[0], a.lean[1], a.lean[2], a.spring[0], a.spring[1], a.spring[2], a.lift,
+                            a.vertical, a.bank, a.sway, a.hop, a.turn, a.speed_factor, a.stride_phase, a.clock_offset};
+    const float pose_b[] = {b.lean[0], b.lean[1], b.lean[2], b.spring[0], b.spring[1], b.spring[2], b.lift,
+                            b.vertical, b.bank, b.sway, b.hop, b.turn, b.speed_factor, b.stride_phase, b.clock_offset};
+    for (std::size_t i = 0; i < std::size(pose_a); ++i)
+        if (!(std::abs(pose_a[i] - pose_b[i]) <= POSE)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool preview_render_due(const std::optional<PreviewPicture>& shown, const PreviewPicture& wanted) {
+    if (!shown) return true;
+    if (shown->appearance != wanted.appearance || shown->framing != wanted.framing || shown->side != wanted.side)
+        return true;
+    if (moved_visibly(shown->motion, wanted.motion)) return true;
+    const float waited = wanted.time - shown->time;
+    return !(waited >= 0 && waited < IDLE_FIGURE_INTERVAL);
+}
+
 int preview_target_side(shell::RendererKind renderer, float shown_pixels) {
     if (renderer == shell::RendererKind::hardware) return PREVIEW_TARGET_SIZE;
     if (!(shown_pixels < PREVIEW_TARGET_SIZE)) return PREVIEW_TARGET_SIZE;  // NaN too

@@ -52,6 +52,25 @@ const shell::RenderTarget* render_character_preview(PreviewTarget& target, const
                                                     const model::MotionState& motion, Framing framing, float time,
                                                     int side = PREVIEW_TARGET_SIZE);
 
+// What a rendered preview target shows: the figure's look, pose, framing, time and size.
+struct PreviewPicture {
+    appearance::Appearance appearance;
+    model::MotionState motion;
+    Framing framing = Framing::full_figure;
+    float time = 0;
+    int side = PREVIEW_TARGET_SIZE;
+};
+
+// A figure standing still is drawn again this often on a software renderer (just under
+// 1/15 s, so that 30 frames a second render every second one).
+inline constexpr float IDLE_FIGURE_INTERVAL = 0.06f;
+
+// True when the target that shows `shown` must be rendered again for `wanted` on a software
+// renderer: nothing is shown yet, the look, framing or size differs, the pose moved visibly
+// (a turn of more than 0.004 rad, a lean, sway or spring of more than 0.002), or the idle
+// interval has passed (a clock that went back counts as passed).
+bool preview_render_due(const std::optional<PreviewPicture>& shown, const PreviewPicture& wanted);
+
 // Draws the chunks of a built mesh with the current (3D) camera.
 void draw_character_mesh(std::span<const mesh::MeshChunk> chunks);
 

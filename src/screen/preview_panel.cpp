@@ -42,11 +42,24 @@ bool preview_hint_shown(DesignPoint p) {
     return over(ControlId::preview_drag, p) || over(ControlId::turn_left, p) || over(ControlId::turn_right, p);
 }
 
-void draw_preview_panel(const LauncherView& view, const PreviewState& preview, ScreenResources& resources) {
+const shell::RenderTarget* preview_figure(const LauncherView& view, const PreviewState& preview,
+                                          ScreenResources& resources) {
+    const shell::RendererKind renderer = shell::renderer_kind();
     const float shown = PREVIEW_SHOWN_SIZE * view.layout.figure.s * shell::display_scale();
-    const shell::RenderTarget* target =
-        render_character_preview(resources.preview_target, preview.appearance, preview.motion, Framing::full_figure,
-                                 view.seconds, preview_target_side(shell::renderer_kind(), shown));
+    PreviewPicture wanted{.appearance = preview.appearance, .motion = preview.motion, .framing = Framing::full_figure,
+                          .time = view.seconds, .side = preview_target_side(renderer, shown)};
+    if (renderer == shell::RendererKind::software && resources.preview_target &&
+        !preview_render_due(resources.preview_shown, wanted))
+        return &*resources.preview_target;
+    resources.preview_shown.reset();
+    const shell::RenderTarget* target = render_character_preview(
+        resources.preview_target, wanted.appearance, wanted.motion, wanted.framing, wanted.time, wanted.side);
+    if (target) resources.preview_shown = std::move(wanted);
+    return target;
+}
+
+void draw_preview_panel(const LauncherView& view, const PreviewState& preview, ScreenResources& resources) {
+    const shell::RenderTarget* target = preview_figure(view, preview, resources);
     draw_preview_around(view, target, resources);
 }
 

@@ -33,6 +33,12 @@ void advance_preview_motion(PreviewState& preview, float frame_time);
 // view's time, then draws the whole preview panel for the view's account.
 void draw_preview_panel(const LauncherView& view, const PreviewState& preview, ScreenResources& resources);
 
+// The figure's picture for this frame: rendered into the resources' preview target, or on a
+// software renderer the kept target again while preview_render_due says it still shows the
+// figure; null when no target could be created.
+const shell::RenderTarget* preview_figure(const LauncherView& view, const PreviewState& preview,
+                                          ScreenResources& resources);
+
 // The panel around a rendered figure: shadow, the figure's picture (none: left out), name
 // plate, turn buttons and hint, in the figure frame.
 void draw_preview_around(const LauncherView& view, const shell::RenderTarget* target, const ScreenResources& resources);

@@ -29,6 +29,9 @@ struct ScreenResources {
     // The character preview's off-screen target: drawing writes it, so it is a resource the
     // frame draws into rather than state it reads.
     PreviewTarget preview_target;
+    // What the target holds, so a software renderer can show it again while the figure
+    // stands still; none when its content is unknown.
+    std::optional<PreviewPicture> preview_shown;
 };
 
 // Loads display font, material, regular and bold fonts, backdrop and logo, in that order.

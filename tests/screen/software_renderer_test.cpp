@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <string_view>
 
 namespace qlm::screen {
@@ -50,6 +52,46 @@ TEST(SoftwareRenderer, RendersThePreviewAtTheSizeShownAndNeverAbove784) {
     for (const Case& c : cases)
         EXPECT_EQ(preview_target_side(c.kind, c.shown), c.side)
             << (c.kind == RendererKind::software ? "software " : "hardware ") << c.shown;
+}
+
+TEST(SoftwareRenderer, RendersTheFigureAgainOnlyWhenItWouldLookDifferent) {
+    PreviewPicture shown;
+    shown.motion.initialised = 1;
+    shown.motion.facing = 0.5f;
+    shown.time = 10;
+    shown.side = 388;
+    struct Case {
+        const char* what;
+        void (*change)(PreviewPicture&);
+        bool due;
+    };
+    const Case cases[] = {
+        {"the same moment", [](PreviewPicture&) {}, false},
+        {"one frame later at 30 Hz", [](PreviewPicture& p) { p.time += 1.0f / 30; }, false},
+        {"two frames later at 30 Hz", [](PreviewPicture& p) { p.time += 2.0f / 30; }, true},
+        {"three frames later at 60 Hz", [](PreviewPicture& p) { p.time += 3.0f / 60; }, false},
+        {"four frames later at 60 Hz", [](PreviewPicture& p) { p.time += 4.0f / 60; }, true},
+        {"a clock that went back", [](PreviewPicture& p) { p.time -= 0.01f; }, true},
+        {"turned a hair", [](PreviewPicture& p) { p.motion.facing += 0.002f; }, false},
+        {"turned visibly", [](PreviewPicture& p) { p.motion.facing += 0.01f; }, true},
+        {"leaning into a turn", [](PreviewPicture& p) { p.motion.lean[1] += 0.01f; }, true},
+        {"a spring settling unseen", [](PreviewPicture& p) { p.motion.spring[0] += 0.0005f; }, false},
+        {"another hat", [](PreviewPicture& p) { p.appearance.outfit += 1; }, true},
+        {"a bigger window", [](PreviewPicture& p) { p.side = 400; }, true},
+        {"the close-up", [](PreviewPicture& p) { p.framing = Framing::close_up; }, true},
+    };
+    for (const Case& c : cases) {
+        PreviewPicture wanted = shown;
+        c.change(wanted);
+        EXPECT_EQ(preview_render_due(shown, wanted), c.due) << c.what;
+    }
+    EXPECT_TRUE(preview_render_due(std::nullopt, shown)) << "nothing rendered yet";
+    // Across the wrap of the angle a hair stays a hair.
+    PreviewPicture near_full_turn = shown;
+    near_full_turn.motion.facing = 2 * std::numbers::pi_v<float> - 0.001f;
+    PreviewPicture past_zero = near_full_turn;
+    past_zero.motion.facing = 0.0005f;
+    EXPECT_FALSE(preview_render_due(near_full_turn, past_zero));
 }
 
 }  // namespace

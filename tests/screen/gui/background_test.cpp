@@ -122,6 +122,63 @@ TEST_P(Background, StarAnchorsFollowTheCrop) {
     EXPECT_NEAR(p.y, (0.075f - layout_.crop_v) / layout_.crop_height * layout_.height, 0.01f);
 }
 
+TEST_P(Background, LightBoxesDrawWhatTheWholeLitPictureDraws) {
+    auto draw_with = [&](BackdropLighting lighting, float seconds) {
+        shell::begin_frame();
+        shell::set_default_camera();
+        shell::clear(shell::rgb(0xFF00FF));
+        draw_backdrop_picture(window_.resources(), layout_, seconds, lighting);
+        auto image = shell::read_frame();
+        EXPECT_TRUE(image);
+        shell::end_frame();
+        return image ? *image : shell::Image{};
+    };
+    // Moments with the lights bright, dim and the clouds swayed to either side.
+    for (float t : {0.0f, 1.3f, 4.7f, 18.93f, 40.0f}) {
+        SCOPED_TRACE(::testing::Message() << "t = " << t);
+        const shell::Image whole = draw_with(BackdropLighting::whole_picture, t);
+        const shell::Image boxes = draw_with(BackdropLighting::light_boxes, t);
+        ASSERT_EQ(whole.width, boxes.width);
+        ASSERT_EQ(whole.height, boxes.height);
+        long beyond = 0, worst = 0;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x < whole.width; ++x) {
+                const shell::Color a = whole.pixel(x, y), b = boxes.pixel(x, y);
+                const int off = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                worst = std::max<long>(worst, off);
+                if (off > 10) ++beyond;  // 4 % of a channel
+            }
+        EXPECT_LE(beyond * 100, long(whole.width) * whole.height) << beyond << " pixels off by more than 4 %";
+        EXPECT_LE(worst, 16);
+    }
+}
+
+TEST_P(Background, LitAndPlainPartsTileTheWindow) {
+    const BackdropSplit split = split_backdrop(layout_);
+    ASSERT_FALSE(split.lit.empty());
+    std::vector<shell::Rect> all = split.lit;
+    all.insert(all.end(), split.plain.begin(), split.plain.end());
+    double area = 0, lit = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const shell::Rect& a = all[i];
+        EXPECT_GE(a.x, 0);
+        EXPECT_GE(a.y, 0);
+        EXPECT_LE(a.x + a.width, layout_.width);
+        EXPECT_LE(a.y + a.height, layout_.height);
+        area += double(a.width) * a.height;
+        if (i < split.lit.size()) lit += double(a.width) * a.height;
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const shell::Rect& b = all[j];
+            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+            EXPECT_TRUE(apart) << "part " << i << " overlaps part " << j;
+        }
+    }
+    // Without overlaps, equal area means every pixel is drawn exactly once.
+    EXPECT_NEAR(area, double(layout_.width) * layout_.height, 1e-3 * layout_.width * layout_.height);
+    // The point of the split: most of the window is left to the plain picture.
+    EXPECT_LT(lit, 0.6 * layout_.width * layout_.height);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, Background,
                          ::testing::Values(std::pair{1000, 600}, std::pair{2000, 600}, std::pair{600, 1000}),
                          [](const auto& info) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <unistd.h>
 
@@ -237,6 +239,68 @@ TEST_F(PreviewWindow, PanelDrawsTheFigureAndItsName) {
         cream += c.r > 150 && c.g > 140 && c.b > 120;
     }
     EXPECT_GT(cream, 2);
+}
+
+// On a software renderer a figure standing still is shown from the kept target; on a GPU
+// it is rendered every frame as before.
+TEST(PreviewKeeping, RendersAgainOnlyWhenTheFigureWouldLookDifferent) {
+    struct Frame {
+        const char* what;
+        float seconds;
+        float turn;  // added to the facing before the frame's motion step
+        bool renders_on_software;
+    };
+    const Frame frames[] = {
+        {.what = "first frame", .seconds = 1.0f, .turn = 0, .renders_on_software = true},
+        {.what = "next frame, standing", .seconds = 1.033f, .turn = 0, .renders_on_software = false},
+        {.what = "turn button pressed", .seconds = 1.066f, .turn = 0.65f, .renders_on_software = true},
+        {.what = "still turning", .seconds = 1.1f, .turn = 0, .renders_on_software = true},
+    };
+    for (const char* kind : {"software", "hardware"}) {
+        SCOPED_TRACE(kind);
+        ::setenv("QLM_RENDERER", kind, 1);
+        shell::WindowConfig config;
+        config.title = "preview keeping test";
+        config.width = 1000;
+        config.height = 600;
+        auto opened = shell::open_window(config);
+        ::unsetenv("QLM_RENDERER");
+        ASSERT_TRUE(opened) << opened.error();
+        const bool software = shell::renderer_kind() == shell::RendererKind::software;
+        ASSERT_EQ(software, std::string_view(kind) == "software");
+        {
+            auto resources = load_screen_resources();
+            ASSERT_TRUE(resources) << resources.error();
+            PreviewState preview = initial_preview_state({}, MonotonicClock::now());
+            LauncherView view;
+            view.layout = compute_screen_layout(1000, 600);
+            view.account = AccountView{"quindle", "0.1.19"};
+            for (const Frame& f : frames) {
+                SCOPED_TRACE(f.what);
+                preview.facing += f.turn;
+                advance_preview_motion(preview, 1.0f / 30);
+                view.seconds = f.seconds;
+                shell::begin_frame();
+                shell::set_default_camera();
+                shell::clear(shell::rgb(0x000000));
+                const int sent = shell::frame_stats().vertices;
+                const shell::RenderTarget* target = preview_figure(view, preview, *resources);
+                const bool rendered = shell::frame_stats().vertices - sent > 1000;
+                ASSERT_NE(target, nullptr);
+                EXPECT_EQ(rendered, software ? f.renders_on_software : true);
+                draw_preview_around(view, target, *resources);
+                shell::set_default_camera();
+                auto frame = shell::read_frame();
+                shell::end_frame();
+                ASSERT_TRUE(frame);
+                // Kept or new, the figure shows: the robe above the feet is lit.
+                const shell::Color robe = frame->pixel(static_cast<int>(view.layout.figure.x),
+                                                       static_cast<int>(view.layout.figure.y - 120 * view.layout.figure.s));
+                EXPECT_GT(robe.r + robe.g + robe.b, 120);
+            }
+        }
+        shell::close_window();
+    }
 }
 
 }  // namespace
