@@ -82,9 +82,12 @@ TEST_F(LaunchTest, MissingProgramCannotStart) {
 
 TEST(StartedChild, WriteToAClosedInputFailsWithoutKillingUs) {
     std::optional<platform::StartedChild> child;
-    // Once /bin/true has let go of our output it has exited, and its input is closed too.
+    // The child closes its input first and only then our output, so once it has let go of the
+    // output its input is closed for certain (a program that closes its output at exit, as
+    // /bin/true does, can still hold its input for a moment after that).
+    const std::string args[] = {"-c", "exec 0<&- 1>&-"};
     auto output = test::output_of_children([&] {
-        if (auto started = platform::start_process("/bin/true", {}, {}, platform::ChildInput::Pipe))
+        if (auto started = platform::start_process("/bin/sh", args, {}, platform::ChildInput::Pipe))
             child.emplace(std::move(*started));
     });
     ASSERT_TRUE(child);
