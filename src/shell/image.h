@@ -1,4 +1,5 @@
-// PNG decoding and encoding (libpng), used for embedded pictures, textures and captures.
+// PNG decoding and encoding (libpng on Linux, stb_image on Windows), used for embedded
+// pictures, textures and captures.
 #pragma once
 
 #include "common/message.h"

@@ -2,7 +2,7 @@
 // program could bind the same port with SO_REUSEADDR and take the sign-in callback), and no
 // socket is inheritable. Windows hands an accepted socket the listener's non-blocking mode,
 // so each one is put back into waiting mode.
-#include "platform/socket.h"
+#include "platform/backend/socket.h"
 
 #include "system_error.h"
 #include "winsock.h"
@@ -11,49 +11,8 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <mutex>
-#include <utility>
 
 namespace qlm::platform {
-
-namespace {
-
-class UniqueSocket {
-public:
-    UniqueSocket() = default;
-    explicit UniqueSocket(SOCKET s) : socket_(s) {}
-    UniqueSocket(UniqueSocket&& other) noexcept : socket_(std::exchange(other.socket_, INVALID_SOCKET)) {}
-    UniqueSocket& operator=(UniqueSocket&& other) noexcept {
-        if (this != &other) {
-            reset();
-            socket_ = std::exchange(other.socket_, INVALID_SOCKET);
-        }
-        return *this;
-    }
-    UniqueSocket(const UniqueSocket&) = delete;
-    UniqueSocket& operator=(const UniqueSocket&) = delete;
-    ~UniqueSocket() { reset(); }
-
-    SOCKET get() const { return socket_; }
-    bool valid() const { return socket_ != INVALID_SOCKET; }
-    void reset() {
-        if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
-        socket_ = INVALID_SOCKET;
-    }
-
-private:
-    SOCKET socket_ = INVALID_SOCKET;
-};
-
-}  // namespace
-
-struct Connection::Native {
-    UniqueSocket socket;
-};
-
-struct LoopbackListener::Native {
-    UniqueSocket socket;
-};
 
 namespace windows {
 
@@ -67,22 +26,11 @@ bool ensure_winsock() {
 
 }  // namespace windows
 
+namespace detail {
+
 namespace {
 
-std::error_code closed() { return std::make_error_code(std::errc::bad_file_descriptor); }
-
-template <typename NativePointer>
-SOCKET socket_of(const NativePointer& native) {
-    return native ? native->socket.get() : INVALID_SOCKET;
-}
-
-std::error_code set_timeout(SOCKET s, int option, std::chrono::milliseconds limit) {
-    if (s == INVALID_SOCKET) return closed();
-    DWORD ms = static_cast<DWORD>(std::clamp<long long>(limit.count(), 1, 0x7FFFFFFF));
-    if (setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
-        return windows::last_socket_error();
-    return {};
-}
+SOCKET socket_of(SocketId socket) { return static_cast<SOCKET>(socket); }
 
 // The accept errors of a peer that went away before it was taken, or of the network; the
 // listener itself is fine.
@@ -107,26 +55,20 @@ bool means_none_pending(int error) {
 
 }  // namespace
 
-Connection::Connection(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-Connection::Connection(Connection&& other) noexcept = default;
-Connection& Connection::operator=(Connection&& other) noexcept = default;
-Connection::~Connection() = default;
+void close_socket(SocketId socket) { ::closesocket(socket_of(socket)); }
 
-std::error_code Connection::set_read_timeout(std::chrono::milliseconds limit) {
-    return set_timeout(socket_of(native_), SO_RCVTIMEO, limit);
+std::error_code set_socket_timeout(SocketId socket, SocketTimeout which, std::chrono::milliseconds limit) {
+    DWORD ms = static_cast<DWORD>(std::clamp<long long>(limit.count(), 1, 0x7FFFFFFF));
+    int option = which == SocketTimeout::read ? SO_RCVTIMEO : SO_SNDTIMEO;
+    if (setsockopt(socket_of(socket), SOL_SOCKET, option, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
+        return windows::last_socket_error();
+    return {};
 }
 
-std::error_code Connection::set_write_timeout(std::chrono::milliseconds limit) {
-    return set_timeout(socket_of(native_), SO_SNDTIMEO, limit);
-}
-
-std::expected<std::size_t, std::error_code> Connection::read_some(std::span<char> out) {
-    SOCKET s = socket_of(native_);
-    if (s == INVALID_SOCKET) return std::unexpected(closed());
-    if (out.empty()) return 0;
+std::expected<std::size_t, std::error_code> receive_some(SocketId socket, std::span<char> out) {
     int ask = static_cast<int>(std::min<std::size_t>(out.size(), 1u << 30));
     for (;;) {
-        int n = ::recv(s, out.data(), ask, 0);
+        int n = ::recv(socket_of(socket), out.data(), ask, 0);
         if (n >= 0) return static_cast<std::size_t>(n);
         int error = WSAGetLastError();
         if (error == WSAEINTR) continue;
@@ -134,12 +76,10 @@ std::expected<std::size_t, std::error_code> Connection::read_some(std::span<char
     }
 }
 
-bool Connection::write_all(std::string_view bytes) {
-    SOCKET s = socket_of(native_);
-    if (s == INVALID_SOCKET) return false;
+bool send_all(SocketId socket, std::string_view bytes) {
     while (!bytes.empty()) {
         int ask = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        int n = ::send(s, bytes.data(), ask, 0);
+        int n = ::send(socket_of(socket), bytes.data(), ask, 0);
         if (n < 0) {
             if (WSAGetLastError() == WSAEINTR) continue;
             return false;
@@ -149,20 +89,12 @@ bool Connection::write_all(std::string_view bytes) {
     return true;
 }
 
-void Connection::close() { native_.reset(); }
-
-LoopbackListener::LoopbackListener(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept = default;
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept = default;
-LoopbackListener::~LoopbackListener() = default;
-
-std::expected<LoopbackListener, std::error_code> LoopbackListener::bind(std::uint16_t port) {
+std::expected<OwnedSocket, std::error_code> listen_on_loopback(std::uint16_t port) {
     if (!windows::ensure_winsock()) return std::unexpected(std::make_error_code(std::errc::network_down));
-    UniqueSocket socket(
-        WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
-    if (!socket.valid()) return std::unexpected(windows::last_socket_error());
-    SOCKET s = socket.get();
-    LoopbackListener listener(std::make_unique<Native>(std::move(socket)));
+    SOCKET s =
+        WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return std::unexpected(windows::last_socket_error());
+    OwnedSocket socket(static_cast<SocketId>(s));
     BOOL exclusive = TRUE;
     if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive) != 0)
         return std::unexpected(windows::last_socket_error());
@@ -173,43 +105,38 @@ std::expected<LoopbackListener, std::error_code> LoopbackListener::bind(std::uin
     if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return std::unexpected(windows::last_socket_error());
     if (::listen(s, SOMAXCONN) != 0) return std::unexpected(windows::last_socket_error());
-    return listener;
+    return socket;
 }
 
-std::error_code LoopbackListener::set_non_blocking() {
-    SOCKET s = socket_of(native_);
-    if (s == INVALID_SOCKET) return closed();
+std::error_code set_non_blocking(SocketId listener) {
     u_long on = 1;
-    if (ioctlsocket(s, FIONBIO, &on) != 0) return windows::last_socket_error();
+    if (ioctlsocket(socket_of(listener), FIONBIO, &on) != 0) return windows::last_socket_error();
     return {};
 }
 
-std::expected<std::uint16_t, std::error_code> LoopbackListener::port() const {
-    SOCKET s = socket_of(native_);
-    if (s == INVALID_SOCKET) return std::unexpected(closed());
+std::expected<std::uint16_t, std::error_code> local_port(SocketId socket) {
     sockaddr_in address{};
     int length = sizeof address;
-    if (::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(socket_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return std::unexpected(windows::last_socket_error());
     if (address.sin_family != AF_INET) return std::unexpected(std::make_error_code(std::errc::address_family_not_supported));
     return ntohs(address.sin_port);
 }
 
-std::expected<std::optional<Connection>, std::error_code> LoopbackListener::accept_pending() {
-    SOCKET s = socket_of(native_);
-    if (s == INVALID_SOCKET) return std::unexpected(closed());
-    UniqueSocket accepted(::accept(s, nullptr, nullptr));
-    if (!accepted.valid()) {
+std::expected<std::optional<OwnedSocket>, std::error_code> accept_waiting(SocketId listener) {
+    SOCKET s = ::accept(socket_of(listener), nullptr, nullptr);
+    if (s == INVALID_SOCKET) {
         int error = WSAGetLastError();
-        if (means_none_pending(error)) return std::optional<Connection>();
+        if (means_none_pending(error)) return std::optional<OwnedSocket>();
         return std::unexpected(windows::socket_error_from(error));
     }
-    SetHandleInformation(reinterpret_cast<HANDLE>(accepted.get()), HANDLE_FLAG_INHERIT, 0);
+    OwnedSocket accepted(static_cast<SocketId>(s));
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     u_long off = 0;
-    if (ioctlsocket(accepted.get(), FIONBIO, &off) != 0) return std::unexpected(windows::last_socket_error());
-    return std::optional<Connection>(Connection(std::make_unique<Connection::Native>(std::move(accepted))));
+    if (ioctlsocket(s, FIONBIO, &off) != 0) return std::unexpected(windows::last_socket_error());
+    return std::optional<OwnedSocket>(std::move(accepted));
 }
 
-void LoopbackListener::close() { native_.reset(); }
+}  // namespace detail
 
 }  // namespace qlm::platform

@@ -1,0 +1,96 @@
+// What the loopback sockets are on every system: who owns the socket, what a closed one
+// answers, and the empty read. The system's calls are the backend's (backend/socket.h).
+#include "platform/socket.h"
+
+#include "platform/backend/socket.h"
+
+#include <utility>
+
+namespace qlm::platform {
+
+struct Connection::Native {
+    detail::OwnedSocket socket;
+};
+
+struct LoopbackListener::Native {
+    detail::OwnedSocket socket;
+};
+
+namespace {
+
+std::error_code closed() { return std::make_error_code(std::errc::bad_file_descriptor); }
+
+// The socket behind `native`, or nothing once closed.
+template <typename NativePointer>
+std::optional<detail::SocketId> socket_of(const NativePointer& native) {
+    return native ? native->socket.get() : std::nullopt;
+}
+
+}  // namespace
+
+Connection::Connection(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+Connection::Connection(Connection&& other) noexcept = default;
+Connection& Connection::operator=(Connection&& other) noexcept = default;
+Connection::~Connection() = default;
+
+std::error_code Connection::set_read_timeout(std::chrono::milliseconds limit) {
+    auto socket = socket_of(native_);
+    if (!socket) return closed();
+    return detail::set_socket_timeout(*socket, detail::SocketTimeout::read, limit);
+}
+
+std::error_code Connection::set_write_timeout(std::chrono::milliseconds limit) {
+    auto socket = socket_of(native_);
+    if (!socket) return closed();
+    return detail::set_socket_timeout(*socket, detail::SocketTimeout::write, limit);
+}
+
+std::expected<std::size_t, std::error_code> Connection::read_some(std::span<char> out) {
+    auto socket = socket_of(native_);
+    if (!socket) return std::unexpected(closed());
+    if (out.empty()) return 0;
+    return detail::receive_some(*socket, out);
+}
+
+bool Connection::write_all(std::string_view bytes) {
+    auto socket = socket_of(native_);
+    return socket && detail::send_all(*socket, bytes);
+}
+
+void Connection::close() { native_.reset(); }
+
+LoopbackListener::LoopbackListener(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept = default;
+LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept = default;
+LoopbackListener::~LoopbackListener() = default;
+
+std::expected<LoopbackListener, std::error_code> LoopbackListener::bind(std::uint16_t port) {
+    auto socket = detail::listen_on_loopback(port);
+    if (!socket) return std::unexpected(socket.error());
+    return LoopbackListener(std::make_unique<Native>(std::move(*socket)));
+}
+
+std::error_code LoopbackListener::set_non_blocking() {
+    auto socket = socket_of(native_);
+    if (!socket) return closed();
+    return detail::set_non_blocking(*socket);
+}
+
+std::expected<std::uint16_t, std::error_code> LoopbackListener::port() const {
+    auto socket = socket_of(native_);
+    if (!socket) return std::unexpected(closed());
+    return detail::local_port(*socket);
+}
+
+std::expected<std::optional<Connection>, std::error_code> LoopbackListener::accept_pending() {
+    auto socket = socket_of(native_);
+    if (!socket) return std::unexpected(closed());
+    auto accepted = detail::accept_waiting(*socket);
+    if (!accepted) return std::unexpected(accepted.error());
+    if (!*accepted) return std::optional<Connection>();
+    return std::optional<Connection>(Connection(std::make_unique<Connection::Native>(std::move(**accepted))));
+}
+
+void LoopbackListener::close() { native_.reset(); }
+
+}  // namespace qlm::platform
