@@ -20,6 +20,7 @@ shell::WindowConfig launcher_window_config(WindowSize size) {
     config.resizable = true;
     config.high_dpi = true;
     config.samples = 4;
+    config.software_samples = 1;  // a software renderer fills each sample of the window on the CPU
     config.vsync = true;
     config.icons = screen::launcher_icons();
     return config;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ struct StreamVertex {
 };
 
 // --- Renderer, implemented in renderer.cpp, driven by window.cpp ---
+
+// The kind QLM_RENDERER forces, if any: a backend that knows it need not ask the driver
+// before it makes the window.
+std::optional<RendererKind> forced_renderer_kind();
+// The multisampling to make a window with for a renderer of `kind`.
+int window_samples_for(int samples, std::optional<int> software_samples, RendererKind kind);
 
 // Builds shaders and buffers after the context is made; false with `error` set on failure.
 bool renderer_start(std::string& error);

@@ -27,8 +27,12 @@ enum class RendererKind { hardware, software };
 // "Microsoft Basic Render Driver" are software; anything else is taken for hardware.
 RendererKind classify_renderer(std::string_view gl_renderer);
 
-// The open window's renderer, from its renderer string; the environment variable
-// QLM_RENDERER set to "software" or "hardware" forces either (tests and benchmarks).
+// The kind the renderer named `gl_renderer` is taken for: the environment variable
+// QLM_RENDERER set to "software" or "hardware" forces either (tests and benchmarks),
+// otherwise classify_renderer's.
+RendererKind renderer_kind_of(std::string_view gl_renderer);
+
+// The open window's renderer, renderer_kind_of its renderer string.
 RendererKind renderer_kind();
 
 // --- Cameras -------------------------------------------------------------------------
@@ -154,6 +158,9 @@ std::expected<RenderTarget, Message> create_render_target(int width, int height,
 void begin_target(RenderTarget& target);
 // Resolves the target and returns drawing to the window with the default camera.
 void end_target();
+// Copies the target's pixels over the whole window, in place of drawing its texture, when
+// both have the same size and the window one sample; false, with nothing done, otherwise.
+bool copy_target_to_window(const RenderTarget& target);
 
 // --- Materials ------------------------------------------------------------------------------
 

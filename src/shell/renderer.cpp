@@ -3,6 +3,7 @@
 // is sent only when camera, texture, material, depth mode or target changes.
 #include "shell/context.h"
 #include "shell/window.h"
+#include "platform/env.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +81,7 @@ struct Renderer {
     int window_width = 1, window_height = 1;  // drawable, device pixels
     int target_width = 1, target_height = 1;  // what drawing goes to now
     TargetObject* target = nullptr;
+    int window_samples = 1;
     bool started = false;
 };
 
@@ -226,15 +228,22 @@ int circle_segments(float radius) {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-RendererKind kind_of_this_renderer() {
-    const char* forced = std::getenv("QLM_RENDERER");
-    if (forced && std::string_view(forced) == "software") return RendererKind::software;
-    if (forced && std::string_view(forced) == "hardware") return RendererKind::hardware;
-    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return classify_renderer(name ? name : "");
+}  // namespace
+
+std::optional<RendererKind> forced_renderer_kind() {
+    auto forced = platform::env_value("QLM_RENDERER");
+    if (forced == "software") return RendererKind::software;
+    if (forced == "hardware") return RendererKind::hardware;
+    return std::nullopt;
 }
 
-}  // namespace
+RendererKind renderer_kind_of(std::string_view gl_renderer) {
+    return forced_renderer_kind().value_or(classify_renderer(gl_renderer));
+}
+
+int window_samples_for(int samples, std::optional<int> software_samples, RendererKind kind) {
+    return kind == RendererKind::software ? software_samples.value_or(samples) : samples;
+}
 
 RendererKind classify_renderer(std::string_view gl_renderer) {
     static constexpr std::string_view SOFTWARE[] = {"llvmpipe", "softpipe", "SwiftShader", "GDI Generic",
@@ -245,6 +254,8 @@ RendererKind classify_renderer(std::string_view gl_renderer) {
 }
 
 RendererKind renderer_kind() { return r.kind; }
+
+int framebuffer_samples() { return r.window_samples; }
 
 bool renderer_start(std::string& error) {
     r = Renderer{};
@@ -281,7 +292,12 @@ bool renderer_start(std::string& error) {
     set_blend(false);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    r.kind = kind_of_this_renderer();
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    r.kind = renderer_kind_of(name ? name : "");
+    GLint samples = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    r.window_samples = std::max(samples, 1);
     r.started = true;
     return true;
 }

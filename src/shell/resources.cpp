@@ -203,6 +203,19 @@ void end_target() {
     set_render_target(nullptr);
 }
 
+bool copy_target_to_window(const RenderTarget& target) {
+    const TargetObject* t = ShellAccess::of(target);
+    if (!t || !context_alive(t->generation) || current_render_target()) return false;
+    if (t->width != current_target_width() || t->height != current_target_height() || framebuffer_samples() != 1)
+        return false;
+    flush();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->samples > 1 ? t->resolve_framebuffer : t->framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, t->width, t->height, 0, 0, t->width, t->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    rebind_current_framebuffer();
+    return true;
+}
+
 void end_target_if(TargetObject* target) {
     if (current_render_target() == target) end_target();
 }

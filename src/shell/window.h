@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct WindowConfig {
     bool resizable = true;
     bool high_dpi = true;
     int samples = 4;     // multisampling of the window's framebuffer; 0 or 1 for none
+    // The same on a software renderer (unset: `samples`), where every sample is one more
+    // fill of the whole window on the processor's cores.
+    std::optional<int> software_samples;
     bool vsync = true;   // asked for; frames are paced by the shell either way
     std::vector<IconImage> icons;  // e.g. 16, 32 and 64 pixels square
 };
@@ -61,6 +65,20 @@ double time_since_start();
 // Duration of the last whole frame in seconds (0 before the second frame).
 float frame_time();
 
+// A clock that runs by frames instead of by the wall, so that two runs draw the same
+// pictures: time_since_start() is `start` up to and in a window's first frame and
+// start + n * step in the n-th frame after it; frame_time() is `step` from the second
+// frame. QLM_SHELL_CLOCK set to "START" or "START+STEP" (seconds) puts each window that
+// opens on it; QLM_SHELL_RECORD set to a folder saves the frame at every tenth of a second
+// of time_since_start() there as frame-0000.png, frame-0001.png, ...
+struct SteppedClock {
+    double start = 0;
+    double step = 0;
+};
+// The clock "START" or "START+STEP" names: both in seconds, 0 <= START <= 1e6,
+// 0 <= STEP <= 10; nothing for any other text.
+std::optional<SteppedClock> parse_stepped_clock(std::string_view text);
+
 // Window size in points (device pixels divided by the display scale).
 Vec2 window_size();
 // Drawable size of the window in device pixels.
@@ -71,6 +89,8 @@ float display_scale();
 bool window_visible();
 // The display's refresh rate in Hz that frames are paced to (60 when unknown).
 int frame_rate();
+// Samples per pixel of the window's framebuffer (1 without multisampling).
+int framebuffer_samples();
 
 // The frame drawn so far (before end_frame), resolved, rows top to bottom, alpha 255.
 std::expected<Image, Message> read_frame();

@@ -160,5 +160,49 @@ TEST_F(ShellTest, TranslucentTargetPixelsCompositeOnce) {
     EXPECT_TRUE(near_colour(image.pixel(64, 10), rgb(0x7FFF7F), 3));
 }
 
+TEST(TargetCopy, CopiesOverTheWindowAsTheFlippedTextureDraws) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
+    WindowConfig config;
+    config.title = "Shell Test Window";
+    config.width = WIDTH;
+    config.height = HEIGHT;
+    config.samples = 1;
+    ASSERT_TRUE(open_window(config));
+    struct Closer {
+        ~Closer() { close_window(); }
+    } closer;  // after the targets: their GL objects go first
+    const Vec2 pixels = drawable_size();
+    auto target = create_render_target(int(pixels.x), int(pixels.y), 1);
+    auto smaller = create_render_target(int(pixels.x) - 1, int(pixels.y), 1);
+    ASSERT_TRUE(target && smaller);
+    begin_frame();
+    begin_target(*target);
+    set_camera({{WIDTH / 2.0f, HEIGHT / 2.0f}, {2.0f / WIDTH, 2.0f / HEIGHT}, {0, 0}});
+    clear(rgb(0x000000));
+    draw_rect({0, 0, 40, 30}, RED);                       // top-left in window points
+    draw_rect({WIDTH - 50, HEIGHT - 20, 50, 20}, GREEN);  // bottom-right
+    draw_triangle({100, 40}, {220, 60}, {140, 200}, rgb(0x3366CC));
+    EXPECT_FALSE(copy_target_to_window(*target)) << "drawing still goes into a target";
+    end_target();
+
+    clear(BACKGROUND);
+    draw_texture(target->texture(), {0, 0, float(WIDTH), float(HEIGHT)}, Flip::Vertical, WHITE);
+    auto drawn = read_frame();
+    clear(BACKGROUND);
+    EXPECT_FALSE(copy_target_to_window(*smaller));
+    auto untouched = read_frame();
+    EXPECT_TRUE(copy_target_to_window(*target));
+    auto copied = read_frame();
+    end_frame();
+    ASSERT_TRUE(drawn && untouched && copied);
+    EXPECT_TRUE(near_colour(copied->pixel(5, 5), RED));
+    EXPECT_TRUE(near_colour(copied->pixel(copied->width - 5, copied->height - 5), GREEN));
+    EXPECT_TRUE(near_colour(untouched->pixel(5, 5), BACKGROUND));
+    int apart = 0;
+    for (int y = 0; y < copied->height; ++y)
+        for (int x = 0; x < copied->width; ++x) apart += !near_colour(copied->pixel(x, y), drawn->pixel(x, y), 0);
+    EXPECT_EQ(apart, 0);
+}
+
 }  // namespace
 }  // namespace qlm::shell::testing

@@ -1,15 +1,28 @@
 // The window itself: input snapshots from the window system's own events, batching
-// counters, pacing and capture to a file.
+// counters, pacing, capture to a file, multisampling by renderer and the stepped clock.
 #include "native_events.h"
 #include "shell_fixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <unistd.h>
 
 namespace qlm::shell::testing {
 namespace {
+
+// Sets (or with null removes) an environment variable the shell reads when a window opens.
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+#endif
+}
 
 class InputTest : public ShellTest {
 protected:
@@ -242,6 +255,138 @@ TEST(ShellWindow, RunLoopCallsTheFrameUntilCloseThenDestroysTheWindow) {
     config.icons.clear();
     config.width = 0;
     EXPECT_FALSE(run_window(config, [&] { return FrameAction::Close; }));
+}
+
+// A software renderer fills every sample of the window on the processor, so its window
+// gets the configuration's software multisampling where it has one; a GPU's keeps the usual.
+TEST(ShellWindow, MultisamplingFollowsTheRenderer) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
+    struct Case {
+        const char* forced;  // QLM_RENDERER, or null for the driver's own renderer
+        int samples;
+        std::optional<int> software_samples;
+    };
+    const Case cases[] = {
+        {.forced = "software", .samples = 4, .software_samples = 1},
+        {.forced = "hardware", .samples = 4, .software_samples = 1},
+        {.forced = nullptr, .samples = 4, .software_samples = 1},
+        {.forced = "software", .samples = 0, .software_samples = 4},
+        {.forced = "hardware", .samples = 0, .software_samples = 4},
+        {.forced = "software", .samples = 4, .software_samples = std::nullopt},
+        {.forced = nullptr, .samples = 4, .software_samples = std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forced ? c.forced : "detected") + " " + std::to_string(c.samples) + "/" +
+                     (c.software_samples ? std::to_string(*c.software_samples) : "unset"));
+        set_environment("QLM_RENDERER", c.forced);
+        WindowConfig config;
+        config.title = "Shell Samples";
+        config.width = 200;
+        config.height = 150;
+        config.samples = c.samples;
+        config.software_samples = c.software_samples;
+        auto opened = open_window(config);
+        set_environment("QLM_RENDERER", nullptr);
+        ASSERT_TRUE(opened) << opened.error();
+        const bool software = renderer_kind() == RendererKind::software;
+        if (c.forced) { EXPECT_EQ(software, std::string_view(c.forced) == "software"); }
+        EXPECT_EQ(framebuffer_samples(), std::max(software ? c.software_samples.value_or(c.samples) : c.samples, 1));
+        EXPECT_TRUE(window_visible());
+        // The window made again for its renderer draws like any other.
+        begin_frame();
+        clear(BACKGROUND);
+        draw_rect({20, 20, 40, 40}, rgb(0xFFAD94));
+        auto image = read_frame();
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_TRUE(near_colour(image->pixel(30, 30), rgb(0xFFAD94)));
+        EXPECT_TRUE(near_colour(image->pixel(100, 100), BACKGROUND));
+        end_frame();
+        close_window();
+    }
+}
+
+TEST(SteppedClock, ReadsStartAndStepInSeconds) {
+    struct Case {
+        const char* text;
+        std::optional<SteppedClock> clock;
+    };
+    const Case cases[] = {
+        {"3", SteppedClock{3, 0}},
+        {"2.5+0.1", SteppedClock{2.5, 0.1}},
+        {"0+0", SteppedClock{0, 0}},
+        {"1000000+10", SteppedClock{1e6, 10}},
+        {"", std::nullopt},
+        {"soon", std::nullopt},
+        {"-1", std::nullopt},
+        {"3+", std::nullopt},
+        {"+0.1", std::nullopt},
+        {"3+-0.1", std::nullopt},
+        {"3+10.5", std::nullopt},
+        {"1000001", std::nullopt},
+        {"1e3", std::nullopt},
+        {"nan", std::nullopt},
+        {"3 ", std::nullopt},
+        {"3+0.1+0.1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto clock = parse_stepped_clock(c.text);
+        ASSERT_EQ(clock.has_value(), c.clock.has_value());
+        if (!clock) continue;
+        EXPECT_DOUBLE_EQ(clock->start, c.clock->start);
+        EXPECT_DOUBLE_EQ(clock->step, c.clock->step);
+    }
+}
+
+// Under the stepped clock each frame is one step later whatever the wall says, and the
+// recording keeps the first frame at or after every tenth of a second.
+TEST(SteppedClock, FramesRunByStepsAndAreRecordedEveryTenth) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
+    const auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-record-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    set_environment("QLM_SHELL_CLOCK", "2+0.05");
+    set_environment("QLM_SHELL_RECORD", folder.string().c_str());
+    WindowConfig config;
+    config.title = "Shell Stepped Clock";
+    config.width = 200;
+    config.height = 150;
+    auto opened = open_window(config);
+    set_environment("QLM_SHELL_CLOCK", nullptr);
+    set_environment("QLM_SHELL_RECORD", nullptr);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_DOUBLE_EQ(time_since_start(), 2.0);
+    auto shade = [](int frame) { return Color{static_cast<std::uint8_t>(20 + 30 * frame), 40, 60, 255}; };
+    for (int frame = 0; frame < 8; ++frame) {
+        begin_frame();
+        EXPECT_DOUBLE_EQ(time_since_start(), 2.0 + 0.05 * frame) << frame;
+        EXPECT_FLOAT_EQ(frame_time(), frame == 0 ? 0.0f : 0.05f) << frame;
+        clear(shade(frame));
+        end_frame();
+    }
+    close_window();
+    // Frames at 2.0, 2.1, 2.2 and 2.3 s: every second one of the eight.
+    for (int tenth = 0; tenth < 4; ++tenth) {
+        SCOPED_TRACE(tenth);
+        auto image = read_png_file(folder / ("frame-000" + std::to_string(tenth) + ".png"));
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->width, 200);
+        EXPECT_TRUE(near_colour(image->pixel(100, 75), shade(2 * tenth), 0));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame-0004.png"));
+
+    // Without the variables the next window runs on the wall clock again.
+    opened = open_window(config);
+    ASSERT_TRUE(opened) << opened.error();
+    begin_frame();
+    const double t0 = time_since_start();
+    end_frame();
+    begin_frame();
+    EXPECT_GT(time_since_start(), t0);
+    EXPECT_GT(frame_time(), 0.0f);
+    end_frame();
+    close_window();
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame-0004.png"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

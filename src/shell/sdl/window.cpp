@@ -1,7 +1,6 @@
-// The window, its frame loop and input over SDL2, paced to shell/frame_pacing.h.
+// The window and its input over SDL2; the frame loop and its pace are the shared frame book's.
 #include "shell/context.h"
 #include "shell/frame_book.h"
-#include "shell/frame_pacing.h"
 #include "shell/window.h"
 
 #include <SDL.h>
@@ -36,11 +35,6 @@ std::string sdl_error(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
 
-bool icon_ok(const IconImage& icon) {
-    return icon.width > 0 && icon.height > 0 && icon.width <= 1024 && icon.height <= 1024 &&
-           icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4;
-}
-
 void set_icons(const std::vector<IconImage>& icons) {
     if (icons.empty()) return;
     // SDL takes one picture; the largest looks best wherever the desktop scales it.
@@ -58,6 +52,7 @@ void set_icons(const std::vector<IconImage>& icons) {
     set_x11_icons(state.window, icons);
 }
 
+// Made hidden: it shows once it has the context it keeps.
 SDL_Window* create_window(const WindowConfig& config, int samples) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -67,11 +62,56 @@ SDL_Window* create_window(const WindowConfig& config, int samples) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     return SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             config.width, config.height, flags);
+}
+
+struct MadeWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+void destroy(MadeWindow& made) {
+    if (made.context) SDL_GL_DeleteContext(made.context);
+    if (made.window) SDL_DestroyWindow(made.window);
+    made = {};
+}
+
+// A window with `samples` where the display has such a visual, and its current context.
+std::expected<MadeWindow, Message> make_window(const WindowConfig& config, int samples) {
+    MadeWindow made;
+    made.window = create_window(config, samples);
+    if (!made.window && samples > 1) made.window = create_window(config, 0);  // no multisampled visual here
+    if (!made.window) return std::unexpected(sdl_error("Could not create the window"));
+    made.context = SDL_GL_CreateContext(made.window);
+    if (!made.context) {
+        auto error = sdl_error("Could not create the drawing context");
+        destroy(made);
+        return std::unexpected(error);
+    }
+    SDL_GL_MakeCurrent(made.window, made.context);
+    return made;
+}
+
+// The window's multisampling depends on the renderer, which only a context can name: a
+// hidden window of one pixel without multisampling asks first, unless QLM_RENDERER says.
+std::expected<MadeWindow, Message> make_window_for_renderer(const WindowConfig& config) {
+    std::optional<RendererKind> kind = forced_renderer_kind();
+    if (!kind) {
+        WindowConfig probe_config;
+        probe_config.width = probe_config.height = 1;
+        probe_config.resizable = false;
+        probe_config.high_dpi = false;
+        auto probe = make_window(probe_config, 0);
+        if (!probe) return probe;
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        kind = renderer_kind_of(name ? name : "");
+        destroy(*probe);
+    }
+    return make_window(config, window_samples_for(config.samples, config.software_samples, *kind));
 }
 
 }  // namespace
@@ -81,9 +121,7 @@ bool context_alive(std::uint64_t generation) { return state.window && generation
 
 std::expected<void, Message> open_window(const WindowConfig& config) {
     if (state.window) return std::unexpected(Message("The window is already open."));
-    if (config.width <= 0 || config.height <= 0) return std::unexpected(Message("The window size is not valid."));
-    for (const auto& icon : config.icons)
-        if (!icon_ok(icon)) return std::unexpected(Message("A window icon does not match its size."));
+    if (auto problem = window_config_problem(config)) return std::unexpected(*problem);
 
     // A click that focuses the window should also act on it, like any desktop button.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -91,26 +129,17 @@ std::expected<void, Message> open_window(const WindowConfig& config) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return std::unexpected(sdl_error("Could not start the video system"));
 
-    SDL_Window* window = create_window(config, config.samples);
-    if (!window && config.samples > 1) window = create_window(config, 0);  // no multisampled visual here
-    if (!window) {
-        auto error = sdl_error("Could not create the window");
+    auto made = make_window_for_renderer(config);
+    if (!made) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return std::unexpected(error);
+        return std::unexpected(made.error());
     }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        auto error = sdl_error("Could not create the drawing context");
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return std::unexpected(error);
-    }
-    SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // may be refused; pacing does not rely on it
+    SDL_ShowWindow(made->window);
 
     state = WindowState{};
-    state.window = window;
-    state.context = context;
+    state.window = made->window;
+    state.context = made->context;
     state.generation = ++generations;
     set_icons(config.icons);
 
@@ -151,15 +180,8 @@ void begin_frame() {
     renderer_begin_frame(w, h);
 }
 
-void end_frame() {
-    if (!state.window) return;
-    flush();
-    bool visible = window_visible();
-    // A hidden window that drew nothing has nothing to present; under a software renderer
-    // presenting alone keeps every rasterising thread waking.
-    if (visible || frame_stats().draw_calls > 0) SDL_GL_SwapWindow(state.window);
-    book_frame_ended(refresh_rate(), visible);
-}
+void present_frame() { SDL_GL_SwapWindow(state.window); }
+int display_refresh_rate() { return refresh_rate(); }
 
 Vec2 window_size() {
     if (!state.window) return {};
@@ -180,8 +202,6 @@ bool window_visible() {
     Uint32 flags = SDL_GetWindowFlags(state.window);
     return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
-
-int frame_rate() { return paced_frame_rate(refresh_rate(), true); }
 
 // Our own window's events become the frame's input; the rest is ignored.
 void apply_event(FrameInput& input, const SDL_Event& event) {

@@ -5,6 +5,7 @@
 // "#version 100" shaders through ARB_ES2_compatibility.
 #include "gl_api.h"
 #include "native.h"
+#include "shell/context.h"
 
 #include <GL/wglext.h>
 
@@ -127,7 +128,9 @@ std::expected<GlContext, Message> create_gl_context(HDC dc, const WindowConfig& 
     if (!entry) return std::unexpected(entry.error());
     if (entry->renderer == "GDI Generic" || !entry->choose_pixel_format || !entry->create_context_attribs)
         return cannot_draw(config);
-    int samples = config.samples;
+    // The plain context already names the renderer: a software one gets the window's
+    // software multisampling without a second window.
+    int samples = window_samples_for(config.samples, config.software_samples, renderer_kind_of(entry->renderer));
 
     GlContext made;
     int format = samples > 1 ? choose_format(*entry, dc, samples) : 0;

@@ -5,7 +5,6 @@
 #include "native.h"
 #include "shell/context.h"
 #include "shell/frame_book.h"
-#include "shell/frame_pacing.h"
 #include "shell/window.h"
 
 #include <windowsx.h>
@@ -21,6 +20,7 @@ struct WindowState {
     HWND window = nullptr;
     HDC dc = nullptr;
     HGLRC context = nullptr;
+    Vec2 restored_size;  // the client area as it was when last not minimised
     std::uint64_t generation = 0;
     float scale = 1;  // device pixels per window point
     bool high_dpi = true;
@@ -109,11 +109,6 @@ int refresh_rate() {
     return mode.dmDisplayFrequency > 1 ? static_cast<int>(mode.dmDisplayFrequency) : 0;  // 0 and 1: "the default"
 }
 
-bool icon_ok(const IconImage& icon) {
-    return icon.width > 0 && icon.height > 0 && icon.width <= 1024 && icon.height <= 1024 &&
-           icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4;
-}
-
 void destroy_window() {
     if (state.dc) ReleaseDC(state.window, state.dc);
     if (state.window) DestroyWindow(state.window);
@@ -171,9 +166,7 @@ bool context_alive(std::uint64_t generation) { return state.window && generation
 
 std::expected<void, Message> open_window(const WindowConfig& config) {
     if (state.window) return std::unexpected(Message("The window is already open."));
-    if (config.width <= 0 || config.height <= 0) return std::unexpected(Message("The window size is not valid."));
-    for (const auto& icon : config.icons)
-        if (!icon_ok(icon)) return std::unexpected(Message("A window icon does not match its size."));
+    if (auto problem = window_config_problem(config)) return std::unexpected(*problem);
     if (std::string error; !register_window_class(error)) return std::unexpected(error);
 
     auto window = create_window(config);
@@ -244,15 +237,8 @@ void begin_frame() {
     renderer_begin_frame(static_cast<int>(pixels.x), static_cast<int>(pixels.y));
 }
 
-void end_frame() {
-    if (!state.window) return;
-    flush();
-    bool visible = window_visible();
-    // A hidden window that drew nothing has nothing to present; under a software renderer
-    // presenting alone keeps every rasterising thread waking.
-    if (visible || frame_stats().draw_calls > 0) SwapBuffers(state.dc);
-    book_frame_ended(refresh_rate(), visible);
-}
+void present_frame() { SwapBuffers(state.dc); }
+int display_refresh_rate() { return refresh_rate(); }
 
 Vec2 window_size() {
     Vec2 pixels = drawable_size();
@@ -261,14 +247,16 @@ Vec2 window_size() {
 
 Vec2 drawable_size() {
     if (!state.window) return {};
+    // A minimised window has an empty client area, yet a preview taken then must still
+    // have the window's size.
+    if (IsIconic(state.window)) return state.restored_size;
     RECT client{};
     GetClientRect(state.window, &client);
-    return {static_cast<float>(client.right - client.left), static_cast<float>(client.bottom - client.top)};
+    state.restored_size = {static_cast<float>(client.right - client.left), static_cast<float>(client.bottom - client.top)};
+    return state.restored_size;
 }
 
 bool window_visible() { return state.window && IsWindowVisible(state.window) && !IsIconic(state.window); }
-
-int frame_rate() { return paced_frame_rate(refresh_rate(), true); }
 
 // Restoring a maximised window would shrink it back to its first size: only a minimised
 // one is restored; a hidden one is shown as it was.
