@@ -5,6 +5,7 @@
 
 #include "screen/widgets.h"
 #include "shell/draw.h"
+#include "shell/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,5 +291,97 @@ void draw_background(const ScreenResources& resources, const ScreenLayout& layou
     draw_backdrop_picture(resources, layout, seconds);
     draw_embers_and_stars(layout, seconds);
 }
+
+std::vector<std::vector<shell::Rect>> lit_regions(const BackdropSplit& split) {
+    const std::vector<shell::Rect>& tiles = split.lit;
+    std::vector<std::size_t> root(tiles.size());
+    for (std::size_t i = 0; i < root.size(); ++i) root[i] = i;
+    auto find = [&](std::size_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    // Sharing an edge or a corner counts as touching.
+    auto touch = [](const shell::Rect& a, const shell::Rect& b) {
+        return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+    };
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        for (std::size_t j = i + 1; j < tiles.size(); ++j)
+            if (touch(tiles[i], tiles[j])) root[find(j)] = find(i);
+    std::vector<std::vector<shell::Rect>> regions;
+    std::vector<std::size_t> slot(tiles.size(), tiles.size());
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        std::size_t& s = slot[find(i)];
+        if (s == tiles.size()) {
+            s = regions.size();
+            regions.emplace_back();
+        }
+        regions[s].push_back(tiles[i]);
+    }
+    return regions;
+}
+
+namespace {
+
+bool same_view(const ScreenLayout& a, const ScreenLayout& b) {
+    return a.width == b.width && a.height == b.height && a.crop_u == b.crop_u && a.crop_v == b.crop_v &&
+           a.crop_width == b.crop_width && a.crop_height == b.crop_height;
+}
+
+// Drawing into the kept target in window points, as into the window.
+void begin_kept(KeptBackdrop& kept, const ScreenLayout& layout) {
+    shell::begin_target(*kept.target);
+    shell::set_camera({{layout.width / 2, layout.height / 2}, {2 / layout.width, 2 / layout.height}, {0, 0}});
+}
+
+}  // namespace
+
+bool update_kept_backdrop(KeptBackdrop& kept, const ScreenResources& resources, const ScreenLayout& layout, float seconds) {
+    if (!(layout.width >= 1 && layout.height >= 1)) return false;
+    const shell::Vec2 pixels = shell::drawable_size();
+    const int width = std::max(1, static_cast<int>(std::lround(pixels.x)));
+    const int height = std::max(1, static_cast<int>(std::lround(pixels.y)));
+    // A clock set back draws it whole, so that a frame's picture follows its moment again.
+    const bool fresh = !kept.target || !kept.target->texture().valid() || kept.target->width() != width ||
+                       kept.target->height() != height || !same_view(kept.layout, layout) ||
+                       std::ranges::any_of(kept.lit_at, [&](float t) { return seconds < t; });
+    if (fresh) {
+        kept = {};
+        auto target = shell::create_render_target(width, height, 1);
+        if (!target) return false;
+        kept.target.emplace(std::move(*target));
+        kept.layout = layout;
+        kept.regions = lit_regions(split_backdrop(layout));
+        kept.lit_at.assign(kept.regions.size(), seconds);
+        begin_kept(kept, layout);
+        draw_backdrop_picture(resources, layout, seconds, BackdropLighting::light_boxes);
+        shell::end_target();
+    } else if (!kept.regions.empty()) {
+        const auto oldest = std::ranges::min_element(kept.lit_at);
+        if (seconds - *oldest >= AMBIENT_INTERVAL) {
+            const std::size_t i = static_cast<std::size_t>(oldest - kept.lit_at.begin());
+            begin_kept(kept, layout);
+            draw_lit(resources, layout, seconds, kept.regions[i]);
+            shell::end_target();
+            kept.lit_at[i] = seconds;
+        }
+    }
+    shell::set_default_camera();
+    return true;
+}
+
+void show_kept_backdrop(const KeptBackdrop& kept, const ScreenLayout& layout) {
+    if (!kept.target) return;
+    // A plain copy: llvmpipe shades and blends every pixel of a drawn texture.
+    if (shell::copy_target_to_window(*kept.target)) return;
+    shell::draw_texture(kept.target->texture(), {0, 0, layout.width, layout.height}, shell::Flip::Vertical,
+                        shell::rgb(0xFFFFFF));
+}
+
+bool draw_kept_backdrop(KeptBackdrop& kept, const ScreenResources& resources, const ScreenLayout& layout, float seconds) {
+    if (!update_kept_backdrop(kept, resources, layout, seconds)) return false;
+    show_kept_backdrop(kept, layout);
+    return true;
+}
+
 
 }  // namespace qlm::screen

@@ -66,12 +66,27 @@ void draw_launcher(const LauncherView& view, const hub::HubState& news, const Pr
     // A minimised window reports no area; its cameras would divide by zero.
     if (!(layout.width >= 1 && layout.height >= 1)) return;
 
+    // A software renderer draws its off-screen targets first, so that the window's own
+    // drawing goes to the renderer in one piece instead of being flushed at each switch.
+    const bool software = shell::renderer_kind() == shell::RendererKind::software;
+    const bool kept = software && update_kept_backdrop(resources.kept_backdrop, resources, layout, view.seconds);
+    const shell::RenderTarget* figure = software && view.account ? preview_figure(view, preview, resources) : nullptr;
+
     shell::set_default_camera();
     shell::clear(shell::rgb(0x140F24));
-    draw_background(resources, layout, view.seconds);
+    if (kept)
+        show_kept_backdrop(resources.kept_backdrop, layout);
+    else
+        draw_backdrop_picture(resources, layout, view.seconds);
+    draw_embers_and_stars(layout, view.seconds);
 
     // Sets the figure frame itself, after its render.
-    if (view.account) draw_preview_panel(view, preview, resources);
+    if (view.account) {
+        if (software)
+            draw_preview_around(view, figure, resources);
+        else
+            draw_preview_panel(view, preview, resources);
+    }
 
     set_frame_camera(layout, layout.panel);
     if (view.account) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/message.h"
+#include "common/screen_layout.h"
 #include "screen/character_render.h"
 #include "shell/draw.h"
 #include "shell/text.h"
@@ -16,6 +17,15 @@
 #include <vector>
 
 namespace qlm::screen {
+
+// The lit backdrop kept between frames on a software renderer, window-sized: its parts that
+// light together (`regions`, lit tiles that touch) and the moment each part shows.
+struct KeptBackdrop {
+    std::optional<shell::RenderTarget> target;
+    ScreenLayout layout;  // the size and crop it was drawn for
+    std::vector<std::vector<shell::Rect>> regions;
+    std::vector<float> lit_at;
+};
 
 struct ScreenResources {
     std::optional<shell::Font> regular;   // sans-serif; absent: the built-in font
@@ -32,6 +42,7 @@ struct ScreenResources {
     // What the target holds, so a software renderer can show it again while the figure
     // stands still; none when its content is unknown.
     std::optional<PreviewPicture> preview_shown;
+    KeptBackdrop kept_backdrop;
 };
 
 // Loads display font, material, regular and bold fonts, backdrop and logo, in that order.

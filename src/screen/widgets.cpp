@@ -3,9 +3,11 @@
 
 #include "screen/palette.h"
 #include "shell/draw.h"
+#include "shell/window.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace qlm::screen {
 
@@ -45,8 +47,39 @@ void draw_cut_rect(Rect rect, float r, Color top, Color bottom) {
     std::array<Color, 8> colours;
     for (std::size_t i = 0; i < corners.size(); ++i)
         colours[i] = blend(top, bottom, h != 0 ? (corners[i].y - y) / h : 0.0f);
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i)
-        shell::draw_triangle(corners[0], corners[i], corners[i + 1], colours[0], colours[i], colours[i + 1]);
+    // A window without multisampling would step every rim: the shape is drawn half a device
+    // pixel in and faded to nothing over the pixel across its edge, which is the coverage a
+    // straight edge has.
+    const float half = shell::framebuffer_samples() == 1 ? shell::device_pixel_size() / 2 : 0;
+    if (half <= 0 || w <= 4 * half || h <= 4 * half || r < half) {
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+            shell::draw_triangle(corners[0], corners[i], corners[i + 1], colours[0], colours[i], colours[i + 1]);
+        return;
+    }
+    // Each corner moved along its two edges' outward normals (the corners run clockwise on
+    // screen, y down): out by `half` or in by it.
+    std::array<Vec2, 8> inner, outer;
+    const std::size_t n = corners.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto normal = [&](std::size_t from, std::size_t to) {
+            const float dx = corners[to].x - corners[from].x, dy = corners[to].y - corners[from].y;
+            const float length = std::sqrt(dx * dx + dy * dy);
+            return length > 0 ? Vec2{dy / length, -dx / length} : Vec2{0, 0};
+        };
+        const Vec2 a = normal((i + n - 1) % n, i), b = normal(i, (i + 1) % n);
+        const float scale = half / (1 + a.x * b.x + a.y * b.y);
+        const Vec2 shift{(a.x + b.x) * scale, (a.y + b.y) * scale};
+        inner[i] = {corners[i].x - shift.x, corners[i].y - shift.y};
+        outer[i] = {corners[i].x + shift.x, corners[i].y + shift.y};
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        shell::draw_triangle(inner[0], inner[i], inner[i + 1], colours[0], colours[i], colours[i + 1]);
+    auto clear = [](Color c) { return Color{c.r, c.g, c.b, 0}; };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        shell::draw_triangle(inner[i], inner[j], outer[j], colours[i], colours[j], clear(colours[j]));
+        shell::draw_triangle(inner[i], outer[j], outer[i], colours[i], clear(colours[j]), clear(colours[i]));
+    }
 }
 
 void draw_panel_frame(Rect rect) {

@@ -179,6 +179,83 @@ TEST_P(Background, LitAndPlainPartsTileTheWindow) {
     EXPECT_LT(lit, 0.6 * layout_.width * layout_.height);
 }
 
+TEST_P(Background, LitPartsThatTouchAreOnePart) {
+    const BackdropSplit split = split_backdrop(layout_);
+    const std::vector<std::vector<shell::Rect>> regions = lit_regions(split);
+    ASSERT_FALSE(regions.empty());
+    auto touch = [](const shell::Rect& a, const shell::Rect& b) {
+        return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+    };
+    std::size_t tiles = 0;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        tiles += regions[i].size();
+        for (const shell::Rect& a : regions[i])
+            EXPECT_EQ(std::ranges::count_if(split.lit, [&](const shell::Rect& t) {
+                          return t.x == a.x && t.y == a.y && t.width == a.width && t.height == a.height;
+                      }),
+                      1);
+        for (std::size_t j = i + 1; j < regions.size(); ++j)
+            for (const shell::Rect& a : regions[i])
+                for (const shell::Rect& b : regions[j]) EXPECT_FALSE(touch(a, b)) << "parts " << i << " and " << j;
+    }
+    EXPECT_EQ(tiles, split.lit.size());
+}
+
+TEST_P(Background, KeptBackdropBringsOnePartUpToDateAtATime) {
+    auto frame = [&](auto draw) {
+        shell::begin_frame();
+        shell::set_default_camera();
+        shell::clear(shell::rgb(0xFF00FF));
+        draw();
+        auto image = shell::read_frame();
+        EXPECT_TRUE(image);
+        shell::end_frame();
+        return image ? *image : shell::Image{};
+    };
+    auto direct = [&](float t) {
+        return frame([&] { draw_backdrop_picture(window_.resources(), layout_, t, BackdropLighting::light_boxes); });
+    };
+    KeptBackdrop kept;
+    auto from_kept = [&](float t) {
+        return frame([&] { EXPECT_TRUE(draw_kept_backdrop(kept, window_.resources(), layout_, t)); });
+    };
+    auto inside = [](const std::vector<shell::Rect>& tiles, int x, int y) {
+        return std::ranges::any_of(tiles, [&](const shell::Rect& r) {
+            return x + 0.5f > r.x && x + 0.5f < r.x + r.width && y + 0.5f > r.y && y + 0.5f < r.y + r.height;
+        });
+    };
+    // Pixels of `got` more than a level away from `at_t1` inside `newer`, from `at_t0` elsewhere.
+    auto off = [](const shell::Image& got, const shell::Image& at_t0, const shell::Image& at_t1, auto newer) {
+        long n = 0;
+        for (int y = 0; y < got.height; ++y)
+            for (int x = 0; x < got.width; ++x) {
+                const shell::Color p = got.pixel(x, y), q = newer(x, y) ? at_t1.pixel(x, y) : at_t0.pixel(x, y);
+                n += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 1;
+            }
+        return n;
+    };
+    const float t0 = 4.7f, t1 = 6.1f;
+    const shell::Image at_t0 = direct(t0), at_t1 = direct(t1);
+    shell::Image last = from_kept(t0);
+    EXPECT_EQ(off(last, at_t0, at_t1, [](int, int) { return false; }), 0) << "the first frame is the whole picture";
+    ASSERT_GE(kept.regions.size(), 2u);
+    // Each frame at t1 brings one more part to t1 and leaves the others at t0.
+    std::vector<shell::Rect> done;
+    for (std::size_t part = 0; part < kept.regions.size(); ++part) {
+        SCOPED_TRACE(::testing::Message() << "part " << part);
+        const shell::Image now = from_kept(t1);
+        done.insert(done.end(), kept.regions[part].begin(), kept.regions[part].end());
+        // The target's rows run the other way, so a lake highlight may round apart here and there.
+        EXPECT_LE(off(now, at_t0, at_t1, [&](int x, int y) { return inside(done, x, y); }), now.width * now.height / 10000);
+        // The part did change, so the frame above shows which one was drawn.
+        EXPECT_GT(off(now, last, last, [](int, int) { return false; }), 100);
+        last = now;
+    }
+    // Every part is younger than the interval: the next frame draws none of them.
+    const shell::Image soon = from_kept(t1 + AMBIENT_INTERVAL / 2);
+    EXPECT_EQ(off(soon, last, last, [](int, int) { return false; }), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, Background,
                          ::testing::Values(std::pair{1000, 600}, std::pair{2000, 600}, std::pair{600, 1000}),
                          [](const auto& info) {

@@ -1,8 +1,11 @@
 // The preview render in a real window under Xvfb: the target is made once and kept, the
 // figure lands where the camera frames it, the corners stay transparent, its colours are
 // composited once over any backdrop, and the panel draws the figure above its name plate.
+#include "support/environment.h"
+
 #include "appearance/appearance.h"
 #include "model/character/motion.h"
+#include "platform/files.h"
 #include "screen/character_render.h"
 #include "screen/preview_panel.h"
 #include "screen/resources.h"
@@ -17,7 +20,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <filesystem>
-#include <unistd.h>
 
 namespace qlm::screen {
 namespace {
@@ -36,7 +38,7 @@ protected:
 
     // Saves what was drawn this frame and reads it back.
     shell::Image capture() {
-        auto path = std::filesystem::temp_directory_path() / ("qlm-character-" + std::to_string(::getpid()) + ".png");
+        auto path = std::filesystem::temp_directory_path() / ("qlm-character-" + std::to_string(platform::process_id()) + ".png");
         auto saved = shell::capture_frame(path);
         EXPECT_TRUE(saved) << (saved ? "" : saved.error());
         auto image = shell::read_png_file(path);
@@ -258,13 +260,13 @@ TEST(PreviewKeeping, RendersAgainOnlyWhenTheFigureWouldLookDifferent) {
     };
     for (const char* kind : {"software", "hardware"}) {
         SCOPED_TRACE(kind);
-        ::setenv("QLM_RENDERER", kind, 1);
+        test::set_env("QLM_RENDERER", kind);
         shell::WindowConfig config;
         config.title = "preview keeping test";
         config.width = 1000;
         config.height = 600;
         auto opened = shell::open_window(config);
-        ::unsetenv("QLM_RENDERER");
+        test::unset_env("QLM_RENDERER");
         ASSERT_TRUE(opened) << opened.error();
         const bool software = shell::renderer_kind() == shell::RendererKind::software;
         ASSERT_EQ(software, std::string_view(kind) == "software");

@@ -162,7 +162,10 @@ void expect_text(const shell::Image& frame, const TextAt& t) {
     int strokes = 0, differ = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) strokes += wanted[i], differ += wanted[i] != got[i];
     ASSERT_GT(strokes, 20);
-    EXPECT_LT(differ, strokes / 6) << differ << " of " << strokes << " ink pixels differ";
+    // Measured: in place, at most 11 % of the ink differs with FreeType's hinted glyphs and
+    // 21 % with stb_truetype's unhinted ones ("34 ms", 48 ink pixels, its edges blending
+    // across the threshold over the strip); one pixel off in x or y, at least 59 %.
+    EXPECT_LT(differ, strokes / 3) << differ << " of " << strokes << " ink pixels differ";
 }
 
 TEST(Panels, BottomStripAndMessageTextsSitOnTheirLines) {
