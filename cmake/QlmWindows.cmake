@@ -20,11 +20,20 @@ set(QLM_WINDOWS_TESTS
   mesh
   appearance
   settings
+  hub
+  signin
+  updates
   face
   character
   shell
   main
+  main/idle
+  main/program
+  main/resume
+  main/workers
   screen
+  screen/gui
+  game
   studio)
 
 # Icons, the manifest and version information are resources (windres).

@@ -38,6 +38,21 @@ qlm_ensure_display() {
   return 1
 }
 
+# Stops the wineserver of the Wine prefix $1 and waits for it to end. A Wine program that
+# opens no window but needs the desktop (a shell call, say) leaves the prefix's desktop
+# without a display, and no later program of that server can open a window: drawing
+# programs start on a new server.
+qlm_wine_stop_server() {
+  local server
+  server=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
+  [ -x "$server" ] || server=$(command -v wineserver)
+  [ -d "$1" ] || return 0
+  local prefix
+  prefix=$(cd "$1" && pwd)  # Wine takes only an absolute prefix
+  WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
+  WINEPREFIX=$prefix "$server" -w 2>/dev/null || true
+}
+
 # Configures and builds one preset (default, asan, tsan) with extra cache settings.
 qlm_build() {
   local preset=$1

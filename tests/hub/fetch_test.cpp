@@ -2,7 +2,6 @@
 // with the answers written into the server's root folder between requests.
 #include "hub/fetch.h"
 #include "hub/hub.h"
-#include "silent_server.h"
 #include "stand_in.h"
 #include "support/waiting.h"
 
@@ -122,7 +121,7 @@ TEST(HubFetchFailures, NoServerMeansNoAnswer) {
     // A port that was just free: the connection is refused.
     std::string url;
     {
-        qlm::testing::SilentServer closed;
+        qlm::test::IdleListener closed;
         url = closed.url();
     }
     auto client = service_client();
@@ -139,7 +138,7 @@ TEST(HubFetchFailures, WrongCertificateAuthorityMeansOffline) {
 }
 
 TEST(HubFetchFailures, ASilentServerGivesOfflineAfterTheRequestLimit) {
-    qlm::testing::SilentServer silent;
+    qlm::test::IdleListener silent;
     auto client = service_client();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(fetch_world_status(client, silent.url()).kind, Kind::offline);
@@ -244,14 +243,13 @@ TEST(HubThread, EndsByItselfOnceTheHubIsDropped) {
 }
 
 TEST(HubThread, DroppingTheHubNeverWaitsForARequestInFlight) {
-    qlm::testing::SilentServer silent;
+    qlm::test::IdleListener silent;
     auto ended = std::make_shared<std::promise<void>>();
     auto finished = ended->get_future();
     {
         HubState hub = start_hub(profile_for(silent.url()), hooks_for(10ms, ended));
         // Its connection waiting on the silent server: the thread is inside its first request.
-        const auto port = static_cast<std::uint16_t>(std::stoi(silent.url().substr(silent.url().rfind(':') + 1)));
-        ASSERT_TRUE(qlm::test::wait_until([&] { return qlm::test::unaccepted_connections(port) >= 1u; }));
+        ASSERT_TRUE(qlm::test::wait_until([&] { return silent.connections() >= 1u; }));
     }
     // The hub is gone while the thread still waits on the silent server...
     EXPECT_EQ(finished.wait_for(0s), std::future_status::timeout);

@@ -74,5 +74,24 @@ TEST_F(Descriptors, MovedListenerClosesOnce) {
     EXPECT_EQ(open_handles(), before);
 }
 
+TEST_F(Descriptors, AListenerWithoutItsSocketRefusesEveryCall) {
+    auto closed = LoopbackListener::bind();
+    auto moved_from = LoopbackListener::bind();
+    ASSERT_TRUE(closed && moved_from);
+    closed->close();
+    LoopbackListener taker = std::move(*moved_from);
+    const auto bad = std::make_error_code(std::errc::bad_file_descriptor);
+    for (LoopbackListener* listener : {&*closed, &*moved_from}) {
+        EXPECT_EQ(listener->set_non_blocking(), bad);
+        auto port = listener->port();
+        ASSERT_FALSE(port);
+        EXPECT_EQ(port.error(), bad);
+        auto accepted = listener->accept_pending();
+        ASSERT_FALSE(accepted);
+        EXPECT_EQ(accepted.error(), bad);
+    }
+    EXPECT_TRUE(taker.port()) << "the socket went with the move";
+}
+
 }  // namespace
 }  // namespace qlm::platform

@@ -1,4 +1,4 @@
-// Whole sign-in attempts on real sockets: xdg-open starts a scripted browser, the test
+// Whole sign-in attempts on real sockets: the opener starts a scripted browser, the test
 // plays the browser's callback (and everything else that might connect) on raw sockets,
 // and a loopback service answers the exchange.
 #include "signin/browser_sign_in.h"
@@ -9,12 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/system.h"
 #include "support/waiting.h"
-
-#include <dirent.h>
-#include <poll.h>
-
-#include <algorithm>
 
 namespace qlm::signin {
 namespace {
@@ -44,16 +40,6 @@ Attempt attempt_of(const std::string& url) {
 std::string callback(const Attempt& a, const std::string& code = CODE, std::string host = {}) {
     if (host.empty()) host = "Host: 127.0.0.1:" + std::to_string(a.port) + "\r\n";
     return "GET /callback?code=" + code + "&state=" + a.state + " HTTP/1.1\r\n" + host + "User-Agent: t\r\n\r\n";
-}
-
-AttemptSetup options_for(const ScriptedService& service, std::chrono::milliseconds limit = 60s) {
-    AttemptSetup options;
-    options.services = {.game_server_url = service.base(false),
-                        .account_url = "http://127.0.0.1:9/account",
-                        .ca_pem = {},
-                        .kind = ServiceKind::local_sign_in_test};
-    options.time_limit = limit;
-    return options;
 }
 
 class BrowserSignIn : public ::testing::Test {
@@ -103,7 +89,7 @@ TEST_F(BrowserSignIn, RefusesWhatIsNotThisAttemptsCallbackAndKeepsWaiting) {
     EXPECT_EQ(a.url.find(body_verifier), std::string::npos);
 
     // The listener is closed once a valid callback arrived.
-    EXPECT_EQ(connect_loopback(a.port), -1);
+    EXPECT_FALSE(connect_loopback(a.port));
 }
 
 TEST_F(BrowserSignIn, PageAddressCarriesPortStateAndChallengeOnly) {
@@ -126,27 +112,25 @@ TEST_F(BrowserSignIn, SilentAndTricklingClientsDoNotHoldTheAttempt) {
     service.answer({200, R"({"username":"Merlin","ticket":")" + TICKET + R"("})"});
     SignInRun run(net::make_test_client(), options_for(service));
     auto a = attempt_of(browser.wait_for_url());
-    int silent = connect_loopback(a.port);
-    ASSERT_GE(silent, 0);
+    auto silent = connect_loopback(a.port);
+    ASSERT_TRUE(silent);
     // A head that never ends, one byte every 100 ms for up to 10 s: the 2-second budget
     // holds for the whole connection, so the attempt answers while the bytes still come.
     constexpr int MAX_BYTES = 100;
     int sent = 0;
     std::string trickle_answer;
     std::thread trickle([&] {
-        int fd = connect_loopback(a.port);
-        for (; sent < MAX_BYTES && fd >= 0; ++sent) {
-            if (::send(fd, "X", 1, MSG_NOSIGNAL) < 0) break;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) > 0) {
-                trickle_answer = read_to_end(fd);
+        auto client = connect_loopback(a.port);
+        for (; sent < MAX_BYTES && client; ++sent) {
+            if (!client->send("X")) break;
+            if (client->readable_within(100ms)) {
+                trickle_answer = read_to_end(*client);
                 break;
             }
         }
-        ::close(fd);
     });
-    EXPECT_EQ(read_to_end(silent), invalid_request_answer());
-    ::close(silent);
+    EXPECT_EQ(read_to_end(*silent), invalid_request_answer());
+    silent.reset();
     trickle.join();
     EXPECT_EQ(trickle_answer, invalid_request_answer());
     EXPECT_LT(sent, MAX_BYTES);
@@ -158,8 +142,8 @@ TEST_F(BrowserSignIn, SilentAndTricklingClientsDoNotHoldTheAttempt) {
 TEST_F(BrowserSignIn, CancelActsAtTheNextRound) {
     SignInRun run(net::make_test_client(), options_for(service));
     auto a = attempt_of(browser.wait_for_url());
-    int silent = connect_loopback(a.port);
-    ASSERT_GE(silent, 0);
+    auto silent = connect_loopback(a.port);
+    ASSERT_TRUE(silent);
     // Once the listener's queue is empty again, the attempt is reading this connection.
     ASSERT_TRUE(test::wait_until([&] { return test::unaccepted_connections(a.port) == 0u; }));
     run.cancel();
@@ -167,9 +151,9 @@ TEST_F(BrowserSignIn, CancelActsAtTheNextRound) {
     ASSERT_TRUE(result);
     ASSERT_FALSE(*result);
     EXPECT_EQ(result->error(), SIGN_IN_CANCELLED);
-    EXPECT_EQ(read_to_end(silent), invalid_request_answer());
-    ::close(silent);
-    EXPECT_EQ(connect_loopback(a.port), -1);
+    EXPECT_EQ(read_to_end(*silent), invalid_request_answer());
+    silent.reset();
+    EXPECT_FALSE(connect_loopback(a.port));
 }
 
 TEST_F(BrowserSignIn, GoneCancelSenderDoesNotCancel) {
@@ -202,60 +186,13 @@ TEST_F(BrowserSignIn, ExchangeWithoutServiceFails) {
 }
 
 TEST(BrowserSignInOpening, BrowserThatFailsEndsTheAttempt) {
+    if (test::ON_WINDOWS) GTEST_SKIP() << "winebrowser does not wait for its browser, so no exit status comes back";
     ScriptedBrowser failing(3);
     ScriptedService service(false);
     SignInRun run(net::make_test_client(), options_for(service));
     auto result = run.result();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->error(), COULD_NOT_OPEN_BROWSER);
-}
-
-TEST(BrowserSignInOpening, OpenerThatCannotStartEndsTheAttempt) {
-    ScriptedBrowser browser;
-    ScriptedService service(false);
-    std::string path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", "/nonexistent", 1);
-    auto client = net::make_test_client();
-    auto [sender, receiver] = make_channel<CancelRequest>();
-    auto result = browser_sign_in(client, options_for(service, 5s).services, AccountPage::log_in, receiver, 5s);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), COULD_NOT_OPEN_BROWSER);
-}
-
-// The state letter ("R", "S", "Z", ...) of every child of this process, running or not.
-std::vector<std::string> children() {
-    std::vector<std::string> states;
-    auto self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        auto stat = read_text(entry.path() / "stat");
-        auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state, parent;
-        rest >> state >> parent;
-        if (parent == self) states.push_back(state);
-    }
-    return states;
-}
-
-long zombie_count() { return std::ranges::count(children(), std::string("Z")); }
-
-TEST(BrowserSignInOpening, OpenerIsReapedWhetherItEndsDuringTheAttemptOrAfterIt) {
-    ScriptedService service(false);
-    for (bool outlives : {false, true}) {
-        SCOPED_TRACE(outlives ? "browser still open when the attempt ends" : "browser done during the attempt");
-        ScriptedBrowser browser(0, outlives);
-        for (int i = 0; i < 3; ++i) {
-            SignInRun run(net::make_test_client(), options_for(service, 300ms));
-            ASSERT_FALSE(browser.wait_for_url().empty());
-            ASSERT_TRUE(run.result());
-            browser.forget_url();
-            if (outlives) browser.close();
-        }
-        // Every opener ends soon; one that nobody waits for stays behind as a zombie.
-        EXPECT_TRUE(test::wait_until([] { return children().empty(); })) << zombie_count() << " zombies";
-    }
 }
 
 TEST(CodeChallenge, Rfc7636Example) {

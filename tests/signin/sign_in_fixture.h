@@ -1,18 +1,20 @@
-// Real parts for the sign-in tests: a scripted browser that xdg-open starts through
-// $BROWSER, a sign-in attempt on its own thread, a loopback service answering the
-// exchange and revoke calls as a test tells it to, and a raw client socket.
+// Real parts for the sign-in tests: a scripted browser that the opener starts, a sign-in
+// attempt on its own thread, a loopback service answering the exchange and revoke calls as
+// a test tells it to, and a raw client socket.
 #pragma once
 
 #include "build_settings.h"
 #include "signin/browser_sign_in.h"
 
-#include <httplib.h>
+#include "support/loopback_client.h"
+#include "support/scripted_browser.h"
+#include "support/tls_relay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if QLM_TEST_HTTPLIB
+#include <httplib.h>
+#else
+#include "support/http_service.h"
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -37,62 +39,7 @@ inline std::string read_text(const std::filesystem::path& path) {
     return out.str();
 }
 
-inline std::filesystem::path make_temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qlm-signin-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-// $BROWSER for xdg-open: a script that records the address it was given and exits with
-// `exit_status`; with `stays_open`, only once the test calls close(). DISPLAY is unset so
-// xdg-open takes $BROWSER rather than a desktop handler.
-class ScriptedBrowser {
-public:
-    explicit ScriptedBrowser(int exit_status = 0, bool stays_open = false) : dir_(make_temp_dir()) {
-        auto script = dir_ / "browser";
-        std::string wait;
-        if (stays_open) {
-            mkfifo((dir_ / "window").c_str(), 0600);
-            wait = "read _ < '" + (dir_ / "window").string() + "'\n";
-        }
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (dir_ / "url.part").string() << "' && mv '"
-                              << (dir_ / "url.part").string() << "' '" << (dir_ / "url").string() << "'\n"
-                              << wait << "exit " << exit_status << "\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        setenv("BROWSER", script.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("XDG_CURRENT_DESKTOP");
-        unsetenv("DESKTOP_SESSION");
-    }
-    ~ScriptedBrowser() {
-        unsetenv("BROWSER");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    // The address the browser was opened with; empty when it was not within `limit`.
-    std::string wait_for_url(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (std::filesystem::exists(dir_ / "url")) return read_text(dir_ / "url");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
-    }
-
-    // Whether the browser has been opened (and has finished recording) by now.
-    bool opened() const { return std::filesystem::exists(dir_ / "url"); }
-
-    // Lets a browser that stays open end (waits until one is there to be closed).
-    void close() const { std::ofstream(dir_ / "window").close(); }
-
-    // Forgets the recorded address, so the next wait sees the next attempt's.
-    void forget_url() const { std::filesystem::remove(dir_ / "url"); }
-
-private:
-    std::filesystem::path dir_;
-};
+using test::ScriptedBrowser;
 
 // The value of query key `key` in `url`.
 inline std::string query_value(const std::string& url, const std::string& key) {
@@ -147,42 +94,18 @@ private:
     std::thread thread_;
 };
 
-// A connected client socket to 127.0.0.1:port, or -1.
-inline int connect_loopback(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    return fd;
-}
+// A connected client socket to 127.0.0.1:port, or nothing.
+inline std::optional<test::LoopbackClient> connect_loopback(std::uint16_t port) { return test::LoopbackClient::connect(port); }
 
 // Everything the peer sends until it closes (or 10 s pass).
-inline std::string read_to_end(int fd) {
-    std::string all;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        all.append(buffer, static_cast<std::size_t>(n));
-    }
-    return all;
-}
+inline std::string read_to_end(test::LoopbackClient& client) { return client.read_to_end(); }
 
 // Sends `bytes` on a new connection and returns the whole answer.
 inline std::string exchange_raw(std::uint16_t port, const std::string& bytes) {
-    int fd = connect_loopback(port);
-    if (fd < 0) return "<no connection>";
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    auto answer = read_to_end(fd);
-    ::close(fd);
-    return answer;
+    auto client = connect_loopback(port);
+    if (!client) return "<no connection>";
+    client->send(bytes);
+    return client->read_to_end();
 }
 
 // What the service saw of one call.
@@ -201,10 +124,12 @@ struct ServiceAnswer {
 };
 
 // The game server's sign-in calls on 127.0.0.1, port chosen by the system; plain HTTP, or
-// TLS with the development keys.
+// TLS with the development keys: cpp-httplib in this process where the build has it,
+// otherwise the small service of tests/support behind the TLS relay.
 class ScriptedService {
 public:
     explicit ScriptedService(bool tls) {
+#if QLM_TEST_HTTPLIB
         if (tls) {
             auto keys = std::filesystem::path(std::string(build::DEV_KEYS_DIR));
             server_ = std::make_unique<httplib::SSLServer>((keys / "server.pem").c_str(), (keys / "server.key").c_str());
@@ -212,18 +137,30 @@ public:
             server_ = std::make_unique<httplib::Server>();
         }
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            std::unique_lock lock(mutex_);
-            seen_.push_back({request.path, request.body, request.get_header_value("Content-Type"),
-                             request.get_header_value("Authorization")});
-            if (answer_.silent) released_.wait(lock, [this] { return stopping_; });
-            response.status = answer_.status;
-            if (!answer_.body.empty()) response.set_content(answer_.body, "application/json");
+            auto answer = record({request.path, request.body, request.get_header_value("Content-Type"),
+                                  request.get_header_value("Authorization")});
+            response.status = answer.status;
+            if (!answer.body.empty()) response.set_content(answer.body, "application/json");
         };
         server_->Post("/api/auth/exchange", handler);
         server_->Post("/api/auth/revoke", handler);
         port_ = static_cast<std::uint16_t>(server_->bind_to_any_port("127.0.0.1"));
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#else
+        server_ = std::make_unique<test::HttpService>([this](const test::HttpRequest& request) {
+            if (request.method != "POST" || (request.path != "/api/auth/exchange" && request.path != "/api/auth/revoke"))
+                return test::HttpAnswer{404, {}};
+            auto answer = record({request.path, request.body, request.header("content-type"), request.header("authorization")});
+            return test::HttpAnswer{answer.status, answer.body};
+        });
+        port_ = server_->port();
+        if (tls) {
+            auto relay = test::TlsRelay::start(port_);
+            if (!relay) throw std::runtime_error(relay.error());
+            relay_.emplace(std::move(*relay));
+        }
+#endif
     }
     ~ScriptedService() {
         {
@@ -231,8 +168,13 @@ public:
             stopping_ = true;
         }
         released_.notify_all();
+#if QLM_TEST_HTTPLIB
         server_->stop();
         thread_.join();
+#else
+        relay_.reset();
+        server_.reset();
+#endif
     }
 
     void answer(ServiceAnswer answer) {
@@ -243,12 +185,25 @@ public:
         std::lock_guard lock(mutex_);
         return seen_;
     }
-    std::uint16_t port() const { return port_; }
-    std::string base(bool tls) const { return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_); }
+    std::uint16_t port() const { return relay_ ? relay_->port() : port_; }
+    std::string base(bool tls) const { return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port()); }
 
 private:
+    // Notes the call and gives the answer the test set; a silent answer waits for the end.
+    ServiceAnswer record(SeenRequest request) {
+        std::unique_lock lock(mutex_);
+        seen_.push_back(std::move(request));
+        if (answer_.silent) released_.wait(lock, [this] { return stopping_; });
+        return answer_;
+    }
+
+#if QLM_TEST_HTTPLIB
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+#else
+    std::unique_ptr<test::HttpService> server_;
+#endif
+    std::optional<test::TlsRelay> relay_;
     std::uint16_t port_ = 0;
     std::mutex mutex_;
     std::condition_variable released_;
@@ -256,5 +211,17 @@ private:
     ServiceAnswer answer_;
     std::vector<SeenRequest> seen_;
 };
+
+// An attempt against the scripted service, the account pages unreachable.
+inline AttemptSetup options_for(const ScriptedService& service,
+                                std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    AttemptSetup options;
+    options.services = {.game_server_url = service.base(false),
+                        .account_url = "http://127.0.0.1:9/account",
+                        .ca_pem = {},
+                        .kind = ServiceKind::local_sign_in_test};
+    options.time_limit = limit;
+    return options;
+}
 
 }  // namespace qlm::signin::testing

@@ -71,6 +71,19 @@ bool DevServer::publish(std::string_view game, std::string_view launcher, std::s
                         root() / "publish.log") == 0;
 }
 
+std::string signed_envelope(std::string_view payload, const std::filesystem::path& keys) {
+    std::string out = "{\"payload\":\"";
+    for (char c : payload) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out += "\",\"signature\":[";
+    auto signature = sign_payload(payload, keys);
+    for (std::size_t i = 0; i < signature.size(); ++i) out += (i ? "," : "") + std::to_string(signature[i]);
+    out += "]}";
+    return out;
+}
+
 void DevServer::put_manifest(std::string_view platform, std::string_view envelope) {
     write_text(root() / "releases" / (std::string(platform) + ".json"), envelope);
 }

@@ -2,8 +2,11 @@
 // standard output, a loopback listener taking a connection, any condition with a deadline.
 #pragma once
 
+#include "platform/socket.h"
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,7 +33,6 @@ public:
     IdleListener();
     IdleListener(const IdleListener&) = delete;
     IdleListener& operator=(const IdleListener&) = delete;
-    ~IdleListener();
     std::uint16_t port() const { return port_; }
     std::string url(std::string_view scheme = "https") const {
         return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
@@ -38,9 +40,12 @@ public:
     std::size_t connections() const { return unaccepted_connections(port_).value_or(0); }
 
 private:
-    int fd_ = -1;
+    platform::LoopbackListener listener_;
     std::uint16_t port_ = 0;
 };
+
+// The Linux kernel's table of TCP sockets (/proc/net/tcp), as this process names it.
+std::filesystem::path host_tcp_table();
 
 // Checks `done` until it holds (true) or `limit` passes (false).
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));

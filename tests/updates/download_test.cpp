@@ -1,13 +1,12 @@
 #include "updates/download.h"
 
+#include "platform/files.h"
 #include "support/devserver.h"
+#include "support/system.h"
 #include "updates/install.h"
 #include "updates/release.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qlm::updates {
 namespace {
@@ -117,9 +116,10 @@ TEST_F(FetchArtifact, InstalledFileIsExecutableAndReusedOrReplaced) {
     auto first = fetch(a);
     ASSERT_TRUE(first.result) << first.result.error();
     EXPECT_EQ(test::read_text(*first.result), bytes);
-    struct stat st {};
-    ASSERT_EQ(stat(first.result->c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    if (!test::ON_WINDOWS) {  // Windows files have no mode bits
+        EXPECT_EQ(std::filesystem::status(*first.result).permissions() & std::filesystem::perms::mask,
+                  static_cast<std::filesystem::perms>(0755));
+    }
     expect_folder({a.sha256 + ".exe"});
 
     // A matching file: nothing is requested, no progress.
@@ -366,7 +366,7 @@ TEST_F(FetchArtifact, TimeLimitsAndFolderProblems) {
     std::filesystem::remove(folder_ / partial);
 
     // A leftover temporary in the earlier name form, for this very process id, is no obstacle.
-    std::string pid = std::to_string(getpid());
+    std::string pid = std::to_string(platform::process_id());
     test::write_text(folder_ / (a.sha256 + "." + pid + ".part"), "stale");
     auto past_leftover = fetch(a);
     ASSERT_TRUE(past_leftover.result) << past_leftover.result.error();

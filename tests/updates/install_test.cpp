@@ -1,15 +1,19 @@
 #include "updates/install.h"
 
-#include "release_fixtures.h"
+#include "updates/release_fixtures.h"
+#include "platform/env.h"
+#include "platform/files.h"
 #include "support/devserver.h"
+#include "support/environment.h"
+#include "support/file_system.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 
 namespace qlm::updates {
 namespace {
@@ -31,16 +35,6 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-// Bytes this process has read through read(2) so far.
-std::uint64_t bytes_read_by_process() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-
 TEST(FindInstalledRelease, BestValidManifestWins) {
     TempDir dir;
     write_text(dir.path() / "7.json", manifest(7));
@@ -58,8 +52,10 @@ TEST(FindInstalledRelease, BestValidManifestWins) {
     write_text(dir.path() / "21.json.part", manifest(21));
     write_text(dir.path() / "22", manifest(22));
     std::filesystem::create_directory(dir.path() / "23.json");
-    ASSERT_EQ(mkfifo((dir.path() / "24.json").c_str(), 0644), 0);  // must not hang the scan
-    std::filesystem::create_symlink(dir.path() / "7.json", dir.path() / "25.json");
+    if (!test::ON_WINDOWS) {  // Windows has no FIFOs, and Wine 8 makes no symbolic links
+        ASSERT_TRUE(test::make_fifo(dir.path() / "24.json"));  // must not hang the scan
+        std::filesystem::create_symlink(dir.path() / "7.json", dir.path() / "25.json");
+    }
 
     auto best = find_installed_release(dir.path());
     ASSERT_TRUE(best);
@@ -107,14 +103,19 @@ TEST(ArtifactFileMatches, LengthFirstThenDigest) {
     EXPECT_FALSE(artifact_file_matches(artifact, dir.path() / "missing"));
     EXPECT_FALSE(artifact_file_matches(artifact, dir.path()));
 
-    // A wrong length is decided from the metadata alone: the megabyte is not read.
+    // A wrong length is decided from the metadata alone, which the process's read count
+    // shows (Wine keeps none, so Windows tests check the answers only).
     Artifact longer{artifact.sha256, artifact.size + 1};
-    std::uint64_t before = bytes_read_by_process();
+    if (test::ON_WINDOWS) {
+        EXPECT_FALSE(artifact_file_matches(longer, dir.path() / "f"));
+        return;
+    }
+    std::uint64_t before = test::bytes_read_by_process();
     EXPECT_FALSE(artifact_file_matches(longer, dir.path() / "f"));
-    EXPECT_LT(bytes_read_by_process() - before, content.size() / 2);
-    before = bytes_read_by_process();
+    EXPECT_LT(test::bytes_read_by_process() - before, content.size() / 2);
+    before = test::bytes_read_by_process();
     EXPECT_TRUE(artifact_file_matches(artifact, dir.path() / "f"));
-    EXPECT_GE(bytes_read_by_process() - before, content.size()) << "the probe above would see a read";
+    EXPECT_GE(test::bytes_read_by_process() - before, content.size()) << "the probe above would see a read";
 }
 
 TEST(Sha256Hex, LowerCaseDigestText) {
@@ -129,15 +130,18 @@ TEST(WriteFileAtomically, WritesReplacesAndCleansUp) {
     ASSERT_TRUE(write_file_atomically(target, std::string_view("second")));
     EXPECT_EQ(test::read_text(target), "second");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{target.filename().string()}));
-    struct stat st {};
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // Windows files have no mode bits.
+    auto mode = [&] { return std::filesystem::status(target).permissions() & std::filesystem::perms::mask; };
+    if (!test::ON_WINDOWS) {
+        EXPECT_EQ(mode(), static_cast<std::filesystem::perms>(0644));
+    }
     ASSERT_TRUE(write_file_atomically(target, std::string_view("x"), FileMode::Executable));
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    if (!test::ON_WINDOWS) {
+        EXPECT_EQ(mode(), static_cast<std::filesystem::perms>(0755));
+    }
 
     // A leftover of an earlier process with the same id no longer blocks the write.
-    std::string pid = std::to_string(getpid());
+    std::string pid = std::to_string(platform::process_id());
     write_text(dir.path() / (std::string(64, 'd') + "." + pid + ".part"), "stale");
     EXPECT_TRUE(write_file_atomically(target, std::string_view("third")));
     EXPECT_EQ(test::read_text(target), "third");
@@ -154,7 +158,7 @@ TEST(WriteFileAtomically, WritesReplacesAndCleansUp) {
 }
 
 TEST(WriteFileAtomically, TemporaryNames) {
-    std::string pid = std::to_string(getpid());
+    std::string pid = std::to_string(platform::process_id());
     auto a = temporary_path_for("/x/D.exe").string();
     auto b = temporary_path_for("/x/D.exe").string();
     auto plain = temporary_path_for("/x/noext").string();
@@ -168,16 +172,15 @@ class EnvScope {
 public:
     explicit EnvScope(std::map<std::string, std::optional<std::string>> values) {
         for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            saved_[name] = platform::env_value(name.c_str());
+            if (value) test::set_env(name, *value);
+            else test::unset_env(name);
         }
     }
     ~EnvScope() {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value) test::set_env(name, *value);
+            else test::unset_env(name);
         }
     }
 
@@ -186,14 +189,18 @@ private:
 };
 
 TEST(InstallDir, EnvironmentRules) {
-    const std::string suffix = "Quellmoor/installed/" + std::string(RELEASE_PLATFORM);
+    const std::filesystem::path suffix = std::filesystem::path("Quellmoor") / "installed" / RELEASE_PLATFORM;
+    // Absolute folders as this system writes them.
+    const std::string l = test::ON_WINDOWS ? "C:\\l" : "/l";
+    const std::string x = test::ON_WINDOWS ? "C:\\x" : "/x";
+    const std::string h = test::ON_WINDOWS ? "C:\\h" : "/h";
     using Env = std::map<std::string, std::optional<std::string>>;
-    struct Case { const char* name; Env env; std::optional<std::string> expected; };
+    struct Case { const char* name; Env env; std::optional<std::filesystem::path> expected; };
     const Case cases[] = {
-        {"LOCALAPPDATA set", {{"LOCALAPPDATA", "/l"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/l/" + suffix},
-        {"unset: XDG data", {{"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/" + suffix},
-        {"empty: XDG data", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/" + suffix},
-        {"relative: home", {{"LOCALAPPDATA", "rel"}, {"XDG_DATA_HOME", "also/rel"}, {"HOME", "/h"}}, "/h/.local/share/" + suffix},
+        {"LOCALAPPDATA set", {{"LOCALAPPDATA", l}, {"XDG_DATA_HOME", x}, {"HOME", h}}, l / suffix},
+        {"unset: XDG data", {{"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", x}, {"HOME", h}}, x / suffix},
+        {"empty: XDG data", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", x}, {"HOME", h}}, x / suffix},
+        {"relative: home", {{"LOCALAPPDATA", "rel"}, {"XDG_DATA_HOME", "also/rel"}, {"HOME", h}}, h / std::filesystem::path(".local") / "share" / suffix},
         {"all unset", {{"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}}, std::nullopt},
         {"all empty", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", ""}}, std::nullopt},
     };
@@ -202,7 +209,7 @@ TEST(InstallDir, EnvironmentRules) {
         auto dir = install_dir();
         if (c.expected) {
             ASSERT_TRUE(dir) << c.name;
-            EXPECT_EQ(dir->string(), *c.expected) << c.name;
+            EXPECT_EQ(*dir, *c.expected) << c.name;
         } else {
             ASSERT_FALSE(dir) << c.name;
             EXPECT_EQ(dir.error(), CHECK_PERMISSIONS) << c.name;

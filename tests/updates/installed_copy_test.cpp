@@ -2,9 +2,11 @@
 // player's file, a launcher that must not hand over to itself, and the launcher-path hint
 // a launcher file name gives its children. A small probe program plays the launcher from
 // wherever the test copies it.
-#include "pipeline_fixture.h"
+#include "updates/pipeline_fixture.h"
 #include "platform/process.h"
 #include "support/devserver.h"
+#include "support/environment.h"
+#include "support/system.h"
 #include "support/waiting.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,10 @@ using namespace pipeline_test;
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r')) line.pop_back();  // a Windows program's text line
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -62,7 +67,7 @@ protected:
 TEST_F(InstalledCopy, UnrecognisedPlayerFileIsLeftAloneWithANoticeAndTheGameGetsReady) {
     fs::path player_file = root.path() / "player" / "Quellmoor Launcher.exe";
     write_file(player_file, "a launcher nobody signed", FileMode::Executable);
-    setenv("QLM_LAUNCHER_PATH", player_file.c_str(), 1);
+    test::set_env("QLM_LAUNCHER_PATH", player_file.string());
     ASSERT_TRUE(server->publish(game, probe, "0.1.19", 7, LAUNCHER_BUILD, RELEASE_PLATFORM));
     install_probe();
 
@@ -93,14 +98,16 @@ TEST_F(InstalledCopy, ANewerBuildThatIsThisVeryFileDoesNotHandOverToItself) {
     EXPECT_TRUE(fs::exists(install / "8.json"));
 
     // The start-up hand-off finds the same newer build installed, and it is this process.
-    EXPECT_EQ(run_probe(installed_probe(), {"hand-off"}), "runs itself\n");
+    EXPECT_EQ(run_probe(installed_probe(), {"hand-off"}), "runs itself" + std::string(test::LINE_END));
 }
 
 TEST_F(InstalledCopy, OnlyALauncherFileNameStartingAResumedLauncherGivesTheHint) {
-    fs::path recorder = root.path() / "record-hint";
     // It takes the session line first, as a launcher does, so the write never meets a
-    // child that has already gone.
-    write_file(recorder, "#!/bin/sh\nread -r _\nprintf 'hint=%s\\n' \"${QLM_LAUNCHER_PATH-unset}\"\n", FileMode::Executable);
+    // child that has already gone: a script, or on Windows the probe under that name.
+    fs::path recorder = root.path() / (test::ON_WINDOWS ? "record-hint.exe" : "record-hint");
+    write_file(recorder,
+               test::ON_WINDOWS ? probe : "#!/bin/sh\nread -r _\nprintf 'hint=%s\\n' \"${QLM_LAUNCHER_PATH-unset}\"\n",
+               FileMode::Executable);
     struct Case {
         const char* running_as;
         std::vector<std::string> arguments;

@@ -7,6 +7,7 @@
 #include "updates/pipeline.h"
 #include "updates/release.h"
 #include "support/devserver.h"
+#include "support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ class IsolatedInstall : public ::testing::Test {
 protected:
     void SetUp() override {
         old_cwd = fs::current_path();
-        setenv("LOCALAPPDATA", (root.path() / "local").c_str(), 1);
-        unsetenv("QLM_LAUNCHER_PATH");
+        test::set_env("LOCALAPPDATA", (root.path() / "local").string());
+        test::unset_env("QLM_LAUNCHER_PATH");
         fs::create_directories(work());
         fs::current_path(work());
         auto folder = updates::install_dir();
@@ -87,8 +88,8 @@ protected:
     }
     void TearDown() override {
         fs::current_path(old_cwd);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("QLM_LAUNCHER_PATH");
+        test::unset_env("LOCALAPPDATA");
+        test::unset_env("QLM_LAUNCHER_PATH");
     }
     fs::path work() const { return root.path() / "work"; }
 

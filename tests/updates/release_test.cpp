@@ -3,12 +3,9 @@
 #include "codec/json.h"
 #include "release_fixtures.h"
 #include "support/devserver.h"
+#include "support/waiting.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace qlm::updates {
 namespace {
@@ -269,15 +266,12 @@ TEST_F(FetchEnvelope, TimeLimitsAndUnreachableServers) {
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.error(), DOWNLOAD_INTERRUPTED);
 
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    auto nobody = fetch_release_envelope(c, "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), test::TEST_TICKET);
+    std::string just_free;
+    {
+        test::IdleListener closed;
+        just_free = closed.url();
+    }
+    auto nobody = fetch_release_envelope(c, just_free, test::TEST_TICKET);
     ASSERT_FALSE(nobody);
     EXPECT_EQ(nobody.error(), CANNOT_REACH_UPDATE_SERVICE);
 }

@@ -1,11 +1,13 @@
-#include "pipeline_fixture.h"
+#include "updates/pipeline_fixture.h"
 #include "support/devserver.h"
+#include "support/system.h"
 #include "support/waiting.h"
 #include "updates/pipeline.h"
 #include "updates/ticket_line.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <variant>
 #include <vector>
@@ -85,7 +87,9 @@ TEST_F(RunUpdate, SecondRunSendsTwoProgressEventsAndWritesNothing) {
     ASSERT_TRUE(server->publish(game, launcher, "0.1.19", 7, LAUNCHER_BUILD, RELEASE_PLATFORM));
     ASSERT_TRUE(std::holds_alternative<ReadyGame>(run()));
     auto before = install_entries();
-    const auto manifest_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    // Whole seconds: Wine keeps no finer file times.
+    const fs::file_time_type manifest_time =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(1));
     fs::last_write_time(install / "7.json", manifest_time);
 
     ASSERT_TRUE(std::holds_alternative<ReadyGame>(run()));
@@ -133,7 +137,8 @@ TEST_F(RunUpdate, UnknownTicketIsAnExpiredSession) {
 }
 
 TEST_F(RunUpdate, NewerLauncherIsDownloadedStoredAndStartedWithTheSession) {
-    std::string newer = "#!/bin/sh\nprintf '%s ' \"$@\"\ncat\n";
+    // It prints its arguments and then its input: a script, or on Windows the probe.
+    std::string newer = test::ON_WINDOWS ? read_text(QLM_PIPELINE_PROBE) : "#!/bin/sh\nprintf '%s ' \"$@\"\ncat\n";
     ASSERT_TRUE(server->publish(game, newer, "0.1.19", 8, LAUNCHER_BUILD + 1, RELEASE_PLATFORM));
     Outcome outcome;
     auto resumed = test::output_of_children([&] { outcome = run(); });
@@ -144,13 +149,21 @@ TEST_F(RunUpdate, NewerLauncherIsDownloadedStoredAndStartedWithTheSession) {
     ASSERT_GE(progress.size(), 3u);
     EXPECT_EQ(progress.front().first, "Checking for updates");
     EXPECT_EQ(progress[1].first, "Updating launcher");
-    EXPECT_FLOAT_EQ(progress[1].second, 1.0f);
+    if (test::ON_WINDOWS) {
+        // The probe is large enough to be reported on the way; the download still ends whole.
+        auto last = std::find_if(progress.rbegin(), progress.rend(), [](const auto& p) { return p.first == "Updating launcher"; });
+        EXPECT_FLOAT_EQ(last->second, 1.0f);
+    } else {
+        EXPECT_FLOAT_EQ(progress[1].second, 1.0f);
+    }
     EXPECT_EQ(progress.back().first, "Restarting launcher");
     for (const auto& p : progress) EXPECT_NE(p.first, "Verifying game files");
 
     EXPECT_FALSE(fs::exists(install / (artifact_of(game).sha256 + ".exe"))) << "the new launcher checks the game";
     EXPECT_TRUE(fs::exists(install / "8.json"));
-    EXPECT_EQ(resumed, "--resume " + ticket_line(SESSION));
+    std::string session = ticket_line(SESSION);
+    session.pop_back();  // its line feed, printed as this system's line end
+    EXPECT_EQ(resumed, "--resume " + session + std::string(test::LINE_END));
 }
 
 TEST_F(RunUpdate, SameBuildFromOutsideTheInstallFolderGoesOnToTheGame) {

@@ -1,5 +1,8 @@
-#include "pipeline_fixture.h"
+#include "updates/pipeline_fixture.h"
+#include "platform/env.h"
 #include "platform/shell_notify.h"
+#include "support/environment.h"
+#include "support/system.h"
 #include "support/waiting.h"
 #include "updates/self_update.h"
 
@@ -27,7 +30,7 @@ protected:
         write_file(root.path() / "game.bin", "game");
         write_file(install / "3.json", signed_envelope(root.path() / "game.bin", root.path() / "old.bin", 3, 15));
         write_file(install / (launcher.sha256 + ".exe"), new_bytes, FileMode::Executable);
-        setenv("QLM_LAUNCHER_PATH", (player() / "Brindle Launcher.exe").c_str(), 1);
+        test::set_env("QLM_LAUNCHER_PATH", (player() / "Brindle Launcher.exe").string());
         platform::set_shell_observer([this](const platform::ShellNotification& n) { notes.push_back(n); });
     }
     void TearDown() override {
@@ -85,6 +88,7 @@ TEST_F(SelfUpdate, UnrecognisedFileIsLeftAlone) {
 }
 
 TEST_F(SelfUpdate, SymbolicLinkIsNeverTouched) {
+    if (test::ON_WINDOWS) GTEST_SKIP() << "Wine 8 makes no symbolic links (and Windows only with a privilege)";
     write_file(root.path() / "elsewhere.exe", old_bytes, FileMode::Executable);
     fs::create_symlink(root.path() / "elsewhere.exe", player() / "Quellmoor Launcher.exe");
     EXPECT_FALSE(install_launcher_copy(install, launcher));
@@ -96,7 +100,9 @@ TEST_F(SelfUpdate, FileThatAlreadyMatchesIsNotRewritten) {
     write_file(player() / "Quellmoor Launcher.exe", new_bytes, FileMode::Executable);
     // Recognised through a manifest naming the new build too.
     write_file(install / "4.json", signed_envelope(root.path() / "game.bin", root.path() / "new.bin", 4, 16));
-    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    // Whole seconds: Wine keeps no finer file times.
+    const fs::file_time_type before =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(1));
     fs::last_write_time(player() / "Quellmoor Launcher.exe", before);
     auto result = install_launcher_copy(install, launcher);
     ASSERT_TRUE(result) << result.error();
@@ -108,7 +114,7 @@ TEST_F(SelfUpdate, RelativeOrForeignHintGivesNoFolderButTheWorkingDirectoryIsTri
     write_file(player() / "Brindle Launcher.exe", old_bytes, FileMode::Executable);
     write_file(work() / "Quellmoor Launcher.exe", old_bytes, FileMode::Executable);
     for (const char* hint : {"player/Brindle Launcher.exe", "/somewhere/Other Launcher.exe"}) {
-        setenv("QLM_LAUNCHER_PATH", hint, 1);
+        test::set_env("QLM_LAUNCHER_PATH", hint);
         auto result = install_launcher_copy(install, launcher);
         ASSERT_TRUE(result) << hint;
         EXPECT_EQ(*result, work() / "Quellmoor Launcher.exe") << hint;
@@ -208,9 +214,10 @@ TEST_F(SelfUpdate, WrongBytesNeverReachTheTarget) {
 
 class HandOff : public IsolatedInstall {
 protected:
-    // A launcher build `launcher_build` installed as a script that prints its argument count.
+    // A launcher build `launcher_build` installed as a program that shows its arguments: a
+    // script that prints their count, or on Windows the probe, which prints them.
     fs::path install_launcher(std::uint64_t launcher_build) {
-        std::string script = "#!/bin/sh\necho \"$#\"\n";
+        std::string script = test::ON_WINDOWS ? read_text(QLM_PIPELINE_PROBE) : "#!/bin/sh\necho \"$#\"\n";
         write_file(root.path() / "launcher.bin", script, FileMode::Executable);
         write_file(root.path() / "game.bin", "game");
         write_file(install / "5.json", signed_envelope(root.path() / "game.bin", root.path() / "launcher.bin", 5, launcher_build));
@@ -224,13 +231,15 @@ protected:
         auto output = test::output_of_children([&] { handed = hand_off_to_installed_launcher(); });
         return {handed, output};
     }
+    // What that launcher prints when started without arguments.
+    static std::string no_arguments() { return test::ON_WINDOWS ? "probe" + std::string(test::LINE_END) : "0\n"; }
 };
 
 TEST_F(HandOff, NewerInstalledBuildIsStartedWithoutArguments) {
     install_launcher(LAUNCHER_BUILD + 1);
     auto [handed, output] = hand_off();
     EXPECT_TRUE(handed);
-    EXPECT_EQ(output, "0\n");
+    EXPECT_EQ(output, no_arguments());
 }
 
 TEST_F(HandOff, SameBuildOrDamagedCopyOrNoFolderRunsItself) {
@@ -241,12 +250,12 @@ TEST_F(HandOff, SameBuildOrDamagedCopyOrNoFolderRunsItself) {
     write_file(copy, "#!/bin/sh\necho damaged\n", FileMode::Executable);
     EXPECT_EQ(hand_off(), std::make_pair(false, std::optional<std::string>("")));
 
-    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("LOCALAPPDATA", "", 1);
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "relative", 1);
+    std::string home = platform::env_value("HOME").value_or("");
+    test::set_env("LOCALAPPDATA", "");
+    test::unset_env("XDG_DATA_HOME");
+    test::set_env("HOME", "relative");
     auto without_folder = hand_off();
-    setenv("HOME", home.c_str(), 1);
+    test::set_env("HOME", home);
     EXPECT_EQ(without_folder, std::make_pair(false, std::optional<std::string>("")));
 }
 

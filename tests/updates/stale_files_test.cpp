@@ -1,13 +1,14 @@
 // What interrupted downloads leave in the install folder, and what the next update removes.
 #include "updates/install.h"
 
+#include "platform/process.h"
 #include "support/devserver.h"
+#include "support/system.h"
+#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
 namespace qlm::updates {
 namespace {
@@ -34,36 +35,29 @@ Release release_of(std::string game, std::string launcher) {
     return r;
 }
 
-// A child process that holds an exclusive lock on `path` until it is killed.
+// Another process (the probe) that holds an exclusive lock on `path` until it is ended.
 class LockHolder {
 public:
-    explicit LockHolder(const std::filesystem::path& path) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            auto file = platform::File::open_read(path);
-            char ok = file && file->try_lock_exclusive() ? 1 : 0;
-            (void)!write(ready[1], &ok, 1);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char ok = 0;
-        EXPECT_EQ(read(ready[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 1) << "the child holds the lock";
-        close(ready[0]);
+    explicit LockHolder(const std::filesystem::path& path) : ready_(signals_.path() / "held") {
+        const std::string args[] = {"lock", path.string(), ready_.string()};
+        auto started = platform::start_process(QLM_PIPELINE_PROBE, args, {}, platform::ChildInput::Pipe);
+        EXPECT_TRUE(started) << "cannot start " << QLM_PIPELINE_PROBE;
+        if (started) child_.emplace(std::move(*started));
+        EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(ready_); })) << "the child holds the lock";
     }
     ~LockHolder() { end(); }
+    // The probe lets go of the lock and then of its mark, so once the mark is gone the lock is.
     void end() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        if (!child_) return;
+        child_->close_input();
+        EXPECT_TRUE(test::wait_until([&] { return !std::filesystem::exists(ready_); }));
+        child_.reset();
     }
 
 private:
-    pid_t pid_ = -1;
+    TempDir signals_;
+    std::filesystem::path ready_;
+    std::optional<platform::StartedChild> child_;
 };
 
 TEST(RemoveStaleFiles, LeftoversGoAndTheCurrentReleasesPartialFilesStay) {
@@ -88,11 +82,12 @@ TEST(RemoveStaleFiles, LeftoversGoAndTheCurrentReleasesPartialFilesStay) {
     };
     for (const auto& name : kept) write_text(folder / name, "kept");
     for (const auto& name : removed) write_text(folder / name, "stale");
-    std::filesystem::create_symlink(folder / "notes.txt", folder / (digest('e') + ".part"));
+    // A link is never followed nor removed (Wine 8 makes no symbolic links).
+    if (!test::ON_WINDOWS) std::filesystem::create_symlink(folder / "notes.txt", folder / (digest('e') + ".part"));
 
     remove_stale_files(folder, current);
     std::vector<std::string> expected = kept;
-    expected.push_back(digest('e') + ".part");
+    if (!test::ON_WINDOWS) expected.push_back(digest('e') + ".part");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(folder), expected);
 }

@@ -2,8 +2,10 @@
 // events and the session's expiry still take effect, and drawing resumes once it is back.
 #include "main/entry.h"
 #include "main/launcher_routine.h"
-#include "shell/window.h"
+#include "main/routine_test_support.h"
 #include "support/standard_input.h"
+#include "platform/files.h"
+#include "shell/window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +16,15 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
+namespace qlm::test {
+// How the cases are named.
+void PrintTo(Hiding way, std::ostream* out) { *out << (way == Hiding::Unmap ? "unmap" : "minimise"); }
+}  // namespace qlm::test
 
 namespace {
 
@@ -30,37 +35,19 @@ using namespace std::chrono_literals;
 const std::string TICKET_LINE =
     R"({"username":"quindle","ticket":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"})" "\n";
 
-// Standard input replaced by a pipe holding one ticket line, as a hand-over gives it.
-std::string run_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-    return out;
-}
-
-struct Hiding {
-    const char* hide;  // xdotool command that takes the window off the screen
-    const char* show;  // and the one that brings it back
-    friend std::ostream& operator<<(std::ostream& out, const Hiding& h) { return out << h.hide; }
-};
-
-class HiddenWindow : public ::testing::TestWithParam<Hiding> {
+class HiddenWindow : public ::testing::TestWithParam<test::Hiding> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
-        title_ = "Quellmoor idle test " + std::to_string(getpid());
+        title_ = "Quellmoor idle test " + std::to_string(platform::process_id());
         shell::WindowConfig config;
         config.title = title_;
         ASSERT_TRUE(shell::open_window(config).has_value());
-        for (int tries = 0; tries < 50 && window_id_.empty(); ++tries) {
+        for (int tries = 0; tries < 50 && !window_; ++tries) {
             frame_alone();
-            std::string found = run_output("xdotool search --name '^" + title_ + "$' 2>/dev/null");
-            window_id_ = found.substr(0, found.find('\n'));
+            window_ = test::DesktopWindow::find(title_);
         }
-        ASSERT_FALSE(window_id_.empty()) << "xdotool found no window titled " << title_;
+        ASSERT_TRUE(window_) << "the desktop has no window titled " << title_;
     }
     void TearDown() override { shell::close_window(); }
 
@@ -71,14 +58,9 @@ protected:
 
     // Takes the window off the screen; false when this display does not do it.
     bool hide() {
-        xdotool(GetParam().hide);
+        EXPECT_TRUE(window_->hide(GetParam()));
         for (int tries = 0; tries < 30 && shell::window_visible(); ++tries) frame_alone();
         return !shell::window_visible();
-    }
-
-    void xdotool(const char* command) {
-        std::string line = std::string("xdotool ") + command + " " + window_id_;
-        ASSERT_EQ(std::system(line.c_str()), 0) << line;
     }
 
     // Runs launcher frames until `done` holds or `limit` passes; counts the frames' draw calls.
@@ -98,13 +80,14 @@ protected:
     }
 
     std::string title_;
-    std::string window_id_;
+    std::optional<test::DesktopWindow> window_;
     int draw_calls_ = 0;
     int frames_ = 0;
 };
 
 TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
-    if (!hide()) GTEST_SKIP() << "this display does not honour \"" << GetParam().hide << "\" (no window manager)";
+    if (!hide())
+        GTEST_SKIP() << "this display does not honour " << ::testing::PrintToString(GetParam()) << " (no window manager)";
 
     // The routine's clock is the test's: the update's session is checked at t0, and the
     // test moves the clock past its lifetime once the ready screen is up.
@@ -137,15 +120,16 @@ TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
     EXPECT_EQ(draw_calls_, 0) << "drawn while hidden, over " << frames_ << " frames";
     EXPECT_GT(frames_, 2);
 
-    xdotool(GetParam().show);
+    ASSERT_TRUE(window_->show(GetParam()));
     ASSERT_TRUE(frames_until(routine, [] { return shell::window_visible(); }, 10s)) << "the window did not come back";
     ASSERT_TRUE(frames_until(routine, [&] { return draw_calls_ > 0; }, 5s)) << "nothing drawn once visible again";
 }
 
 TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
-    if (!hide()) GTEST_SKIP() << "this display does not honour \"" << GetParam().hide << "\" (no window manager)";
+    if (!hide())
+        GTEST_SKIP() << "this display does not honour " << ::testing::PrintToString(GetParam()) << " (no window manager)";
     const auto previous = std::filesystem::current_path();
-    const auto folder = std::filesystem::temp_directory_path() / ("qlm-idle-" + std::to_string(getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("qlm-idle-" + std::to_string(platform::process_id()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
 
@@ -155,9 +139,8 @@ TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
 
     EXPECT_FALSE(ran_on) << "the preview did not close";
     EXPECT_EQ(routine.exit_status(), 0);
-    std::ifstream picture(folder / "target" / "ready.png", std::ios::binary);
     char signature[8] = {};
-    picture.read(signature, sizeof signature);
+    std::ifstream(folder / "target" / "ready.png", std::ios::binary).read(signature, sizeof signature);
     EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
     // Only the saved frame was drawn: the ready screen with its character.
     EXPECT_GT(draw_calls_, 5);
@@ -165,8 +148,7 @@ TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
     std::filesystem::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindow,
-                         ::testing::Values(Hiding{"windowunmap", "windowmap"}, Hiding{"windowminimize", "windowactivate"}),
-                         [](const auto& info) { return std::string(info.param.hide); });
+INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindow, ::testing::Values(test::Hiding::Unmap, test::Hiding::Minimise),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace

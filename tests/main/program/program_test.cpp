@@ -1,22 +1,22 @@
 // The launcher as a player or a build tool starts it: a child process in an Xvfb display
 // of this test's own (so no other test can take the keyboard focus), in a temporary
 // working folder, with the install and settings roots pointed at empty folders.
+#include "support/child.h"
+#include "platform/files.h"
 #include "shell/image.h"
+#include "support/devserver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,36 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
-            const fs::path& stdin_file, const fs::path& stderr_file, int extra_fd = -1) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    int in = open(stdin_file.c_str(), O_RDONLY);
-    int err = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(err, 2);
-    if (extra_fd >= 0) dup2(extra_fd, 3);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Exit status, or none when the child is still running at the deadline.
-std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds limit) {
-    auto deadline = Clock::now() + limit;
-    do {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(10ms);
-    } while (Clock::now() < deadline);
-    return std::nullopt;
-}
-
 std::string read_file(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -62,79 +32,109 @@ std::string read_file(const fs::path& path) {
     return s.str();
 }
 
+// Waits for `path` to hold a whole line; the line, or none after `limit`.
+std::optional<std::string> line_of(const fs::path& path, std::chrono::milliseconds limit) {
+    for (auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+        std::string text = read_file(path);
+        if (auto end = text.find('\n'); end != std::string::npos) return text.substr(0, end);
+    }
+    return std::nullopt;
+}
+
+// The display and its tools are Linux programs on either system (under Wine as well: its
+// windows are this display's).
 class LauncherProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {}, {},
-                      "/dev/null", "/dev/null", fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
+        tools_ = new qlm::test::TempDir;
+        if (!qlm::test::child_windows_follow_display_variable()) {
+            // The launcher's windows come to our own display, which is the test's alone
+            // (tests/main/program/CMakeLists.txt).
+            const char* ours = std::getenv("DISPLAY");
+            if (ours) display_ = ours;
+            return;
+        }
+        fs::path number_file = tools_->path() / "display", pid_file = tools_->path() / "xvfb.pid";
+        // Xvfb names the display it picked once it accepts clients.
+        int started = qlm::test::run_and_wait(
+            {"/bin/sh", "-c",
+             "/usr/bin/Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>$0 >/dev/null 2>&1 & echo $! >$1",
+             number_file.string(), pid_file.string()},
+            tools_->path() / "xvfb.log");
+        ASSERT_EQ(started, 0) << qlm::test::read_text(tools_->path() / "xvfb.log");
+        xvfb_ = line_of(pid_file, 10s).value_or("");
+        auto number = line_of(number_file, 20s);
+        ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
+        display_ = ":" + *number;
     }
     static void TearDownTestSuite() {
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            wait_for(xvfb_, 5s);
-        }
+        if (!xvfb_.empty()) qlm::test::run_and_wait({"/bin/kill", xvfb_}, tools_->path() / "kill.log");
+        delete tools_;
+        tools_ = nullptr;
     }
 
     void SetUp() override {
+        if (display_.empty()) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         folder_ = fs::temp_directory_path() /
-                  ("qlm-program-" + std::to_string(getpid()) + "-" +
+                  ("qlm-program-" + std::to_string(qlm::platform::process_id()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "data");
         fs::create_directories(folder_ / "work");
-        std::ofstream(folder_ / "stdin") << stdin_text_;
     }
     void TearDown() override {
-        if (launcher_ > 0 && !exited_) {
-            kill(launcher_, SIGKILL);
-            wait_for(launcher_, 5s);
-        }
-        fs::remove_all(folder_);
+        launcher_.reset();  // killed when still running
+        // Under Wine the desktop process that the first window starts inherits the
+        // launcher's error file and keeps it open: what is left goes with the prefix.
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
     }
 
     void start(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), QLM_LAUNCHER_EXE);
         std::string data = (folder_ / "data").string();
-        launcher_ = spawn(arguments,
-                          {"DISPLAY=" + display_, "LOCALAPPDATA=" + data, "APPDATA=" + data, "XDG_DATA_HOME=" + data,
-                           "XDG_CONFIG_HOME=" + data},
-                          work(), folder_ / "stdin", folder_ / "stderr");
-        ASSERT_GT(launcher_, 0);
+        launcher_.reset();
+        auto child = qlm::test::Child::start(arguments, {.environment = {{"DISPLAY", display_},
+                                                                         {"LOCALAPPDATA", data},
+                                                                         {"APPDATA", data},
+                                                                         {"XDG_DATA_HOME", data},
+                                                                         {"XDG_CONFIG_HOME", data}},
+                                                         .folder = work(),
+                                                         .input = stdin_text_,
+                                                         .output = {},
+                                                         .error = folder_ / "stderr"});
+        ASSERT_TRUE(child) << child.error();
+        launcher_.emplace(std::move(*child));
     }
-    std::optional<int> finish(std::chrono::milliseconds limit) {
-        auto status = wait_for(launcher_, limit);
-        exited_ = status.has_value();
-        return status;
+    std::optional<int> finish(std::chrono::milliseconds limit) { return launcher_->wait_for(limit); }
+    // Runs a tool of the display (at most 10 s); its exit status.
+    int in_display(const std::vector<std::string>& tool) {
+        std::vector<std::string> argv{"/usr/bin/timeout", "10", "/usr/bin/env", "DISPLAY=" + display_};
+        argv.insert(argv.end(), tool.begin(), tool.end());
+        fs::remove(folder_ / "tool.log");
+        return qlm::test::run_and_wait(argv, folder_ / "tool.log");
     }
-    // Runs xdotool in our display; its exit status.
     int xdotool(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{"xdotool"};
+        std::vector<std::string> argv{"/usr/bin/xdotool"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        pid_t pid = spawn(argv, {"DISPLAY=" + display_}, {}, "/dev/null", folder_ / "xdotool.err");
-        return wait_for(pid, 10s).value_or(-1);
+        return in_display(argv);
     }
     void focus_launcher() {
-        ASSERT_EQ(xdotool({"search", "--sync", "--name", "^Quellmoor Launcher$", "windowfocus", "--sync"}), 0)
-            << read_file(folder_ / "xdotool.err");
+        // Found only once mapped: Wine names its window before it shows it.
+        ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quellmoor Launcher$", "windowfocus",
+                           "--sync"}),
+                  0)
+            << read_file(folder_ / "tool.log");
     }
     fs::path work() const { return folder_ / "work"; }
     std::string error_text() const { return read_file(folder_ / "stderr"); }
 
-    static inline pid_t xvfb_ = -1;
+    static inline qlm::test::TempDir* tools_ = nullptr;
+    static inline std::string xvfb_;  // its process id
     static inline std::string display_;
     fs::path folder_;
     std::string stdin_text_;
-    pid_t launcher_ = -1;
-    bool exited_ = false;
+    std::optional<qlm::test::Child> launcher_;
 };
 
 bool near(qlm::shell::Color a, qlm::shell::Color b) {
@@ -172,7 +172,6 @@ TEST_F(LauncherProgram, EveryScreenPreviewSavesItsPictureAndCloses) {
         {"--preview-update", "updating.png"},
     };
     for (auto [argument, file] : previews) {
-        exited_ = false;
         start({argument, "800x500"});
         ASSERT_EQ(finish(30s), 0) << argument << ": " << error_text();
         auto picture = qlm::shell::read_png_file(work() / "target" / file);
@@ -206,22 +205,12 @@ TEST_F(LauncherProgram, ClosingTheWindowClosesTheLauncher) {
     start({"--preview-nothing"});
     focus_launcher();
     EXPECT_FALSE(finish(300ms));
-    // SDL turns a termination request into the same quit event as the window's close button.
-    kill(launcher_, SIGTERM);
+    // SDL turns a termination request into the same quit event as the window's close button;
+    // on Windows the request is the close message itself.
+    launcher_->request_close();
     EXPECT_EQ(finish(10s), 0) << error_text();
 }
 
-// The launcher's window as a picture, taken from outside by the display's own tools.
-std::optional<qlm::shell::Image> window_picture(const std::string& display, const fs::path& folder) {
-    fs::path file = folder / "window.png";
-    fs::remove(file);
-    pid_t pid = spawn({"import", "-window", "Quellmoor Launcher", file.string()}, {"DISPLAY=" + display}, {},
-                      "/dev/null", folder / "import.err");
-    if (wait_for(pid, 10s) != 0) return std::nullopt;
-    auto picture = qlm::shell::read_png_file(file);
-    if (!picture) return std::nullopt;
-    return std::move(*picture);
-}
 
 // In a 1000 x 600 window: the red face of "Log in to Quellmoor", and salmon (#FFAD94) text
 // on the message line under the buttons.
@@ -241,6 +230,16 @@ bool sign_in_screen_with_message(const qlm::shell::Image& picture) {
 class ResumeWithMalformedTicket : public LauncherProgram {
 protected:
     ResumeWithMalformedTicket() { stdin_text_ = "{\"username\":\"quindle\",\"ticket\":\"short\"}\n"; }
+
+    // The launcher's window as a picture, taken from outside by the display's own tools.
+    std::optional<qlm::shell::Image> window_picture() {
+        fs::path file = folder_ / "window.png";
+        fs::remove(file);
+        if (in_display({"/usr/bin/import", "-window", "Quellmoor Launcher", file.string()}) != 0) return std::nullopt;
+        auto picture = qlm::shell::read_png_file(file);
+        if (!picture) return std::nullopt;
+        return std::move(*picture);
+    }
 };
 
 TEST_F(ResumeWithMalformedTicket, RunsTheUpdateThatShowsItsFailureThenClosesOnEscape) {
@@ -249,7 +248,7 @@ TEST_F(ResumeWithMalformedTicket, RunsTheUpdateThatShowsItsFailureThenClosesOnEs
     // A ticket line that was ignored would leave the sign-in screen without a message.
     bool shown = false;
     for (auto deadline = Clock::now() + 20s; !shown && Clock::now() < deadline;) {
-        auto picture = window_picture(display_, folder_);
+        auto picture = window_picture();
         shown = picture && sign_in_screen_with_message(*picture);
     }
     EXPECT_TRUE(shown) << "no failure message on the sign-in screen: " << error_text();

@@ -4,7 +4,9 @@
 #include "main/entry.h"
 #include "main/launcher_routine.h"
 #include "shell/window.h"
+#include "support/environment.h"
 #include "support/standard_input.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,13 +29,13 @@ class Resume : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
-        folder_ = fs::temp_directory_path() / ("qlm-resume-" + std::to_string(getpid()));
+        folder_ = fs::temp_directory_path() / ("qlm-resume-" + std::to_string(platform::process_id()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         for (const char* name : {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            setenv(name, folder_.c_str(), 1);
+            test::set_env(name, folder_.string());
         shell::WindowConfig config;
-        config.title = "Quellmoor resume test " + std::to_string(getpid());
+        config.title = "Quellmoor resume test " + std::to_string(platform::process_id());
         ASSERT_TRUE(shell::open_window(config).has_value());
     }
     void TearDown() override {

@@ -1,5 +1,5 @@
 // The job runner's choice of client and its sign-in branches, with a scripted browser
-// started through xdg-open and a sign-in service on loopback.
+// started through the opener and a sign-in service on loopback.
 #include "main/job_runner.h"
 #include "signin/callback_request.h"
 #include "signin/sign_in_fixture.h"

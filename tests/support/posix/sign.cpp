@@ -29,17 +29,4 @@ std::vector<std::uint64_t> sign_payload(std::string_view payload, const std::fil
     return result;
 }
 
-std::string signed_envelope(std::string_view payload, const std::filesystem::path& keys) {
-    std::string out = "{\"payload\":\"";
-    for (char c : payload) {
-        if (c == '"' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    out += "\",\"signature\":[";
-    auto signature = sign_payload(payload, keys);
-    for (std::size_t i = 0; i < signature.size(); ++i) out += (i ? "," : "") + std::to_string(signature[i]);
-    out += "]}";
-    return out;
-}
-
 }  // namespace qlm::test

@@ -5,13 +5,22 @@
 //   probe update BASE_URL CA_FILE TICKET   the update pipeline; one line per event, then the outcome
 //   probe hand-off                         the start-up hand-off; "handed over" or "runs itself"
 //   probe spawn PROGRAM [ARGUMENT...]      starts PROGRAM with a session; "started" or the message
+//   probe --resume [ARGUMENT...]          a resumed launcher: its arguments, then its input
+//   probe lock FILE READY                  locks FILE, then writes READY; unlocks and removes
+//                                          READY once its input ends
 //   probe [anything else]                  "probe" and its arguments (a started copy of itself)
+// A copy named record-hint takes a line of input and prints "hint=" and QLM_LAUNCHER_PATH
+// (or "unset"), whatever its arguments.
 #include "net/http_client.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "updates/launch.h"
 #include "updates/pipeline.h"
 #include "updates/self_update.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,13 +59,38 @@ int update(const std::string& base, const std::string& ca_file, const std::strin
     return 0;
 }
 
+// Another process holding a file's lock, for as long as the test keeps our input open.
+int hold_lock(const std::string& path, const std::string& ready) {
+    auto file = platform::File::open_read(path);
+    if (!file || !file->try_lock_exclusive()) return 1;
+    std::ofstream(ready) << "locked\n";
+    while (std::getchar() != EOF) {
+    }
+    (void)file->close();
+    std::filesystem::remove(ready);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto self = platform::current_executable(); self && self->stem() == "record-hint") {
+        // The session line first, as a launcher takes it, so the write never meets a gone child.
+        for (int c; (c = std::getchar()) != EOF && c != '\n';) {
+        }
+        std::printf("hint=%s\n", platform::env_value("QLM_LAUNCHER_PATH").value_or("unset").c_str());
+        return 0;
+    }
     if (args.size() == 4 && args[0] == "update") return update(args[1], args[2], args[3]);
     if (args.size() == 1 && args[0] == "hand-off") {
         std::printf("%s\n", updates::hand_off_to_installed_launcher() ? "handed over" : "runs itself");
+        return 0;
+    }
+    if (args.size() == 3 && args[0] == "lock") return hold_lock(args[1], args[2]);
+    if (!args.empty() && args[0] == "--resume") {
+        for (const auto& a : args) std::printf("%s ", a.c_str());
+        for (int c; (c = std::getchar()) != EOF;) std::putchar(c);
         return 0;
     }
     if (args.size() >= 2 && args[0] == "spawn") {
