@@ -11,6 +11,31 @@ E2E_GAME=$E2E_TOOLS/tools/game/qlm-game
 E2E_LAUNCHER_16=${E2E_LAUNCHER_16:-$E2E_ROOT/build/e2e16/src/main/quellmoor-launcher}
 E2E_LAUNCHER_17=${E2E_LAUNCHER_17:-$E2E_ROOT/build/e2e17/src/main/quellmoor-launcher}
 E2E_KEYS=$E2E_ROOT/.dev/keys
+E2E_PLATFORM=linux-x64
+E2E_EXE=""
+E2E_RUNNER=()  # what starts a program of the build under test
+# A button's face is probed this far below its centre: the centre of "Play" lies in its
+# label's shadow, which unhinted glyphs (stb_truetype) darken below the red, and hinted
+# ones leave a level above it; the plain face above the label reads the same on both builds.
+E2E_FACE_DY=-14
+E2E_WINDOWS=${E2E_WINDOWS:-}
+if [ -n "$E2E_WINDOWS" ]; then
+  # The Windows builds run under Wine in a prefix of their own, against the same stand-in:
+  # tests/e2e/run --windows builds them and makes the prefix.
+  E2E_PLATFORM=windows-x64
+  E2E_EXE=.exe
+  E2E_GAME=${E2E_WINDOWS_GAME:-$E2E_ROOT/build/windows-e2e16/tools/game/qlm-game.exe}
+  E2E_LAUNCHER_16=${E2E_WINDOWS_LAUNCHER_16:-$E2E_ROOT/build/windows-e2e16/src/main/quellmoor-launcher.exe}
+  E2E_LAUNCHER_17=${E2E_WINDOWS_LAUNCHER_17:-$E2E_ROOT/build/windows-e2e17/src/main/quellmoor-launcher.exe}
+  export WINEPREFIX=${E2E_WINEPREFIX:-$E2E_ROOT/build/windows-e2e16/e2e-wine}
+  export WINEDEBUG=-all WINEARCH=win64
+  # No crash dialog (it would hang and then exit 0), no Mono or Gecko installers.
+  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe=d"
+  E2E_WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  E2E_WINESERVER=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
+  [ -x "$E2E_WINESERVER" ] || E2E_WINESERVER=$(command -v wineserver)
+  E2E_RUNNER=("$E2E_WINE")
+fi
 E2E_SHOTS=${E2E_SHOTS:-$E2E_ROOT/target/e2e}
 E2E_PIDS=()
 
@@ -24,6 +49,8 @@ e2e_fail() {
 e2e_cleanup() {
   local pid
   set +e
+  # Every Windows program of the test runs in the test's own Wine prefix.
+  [ -z "$E2E_WINDOWS" ] || "$E2E_WINESERVER" -k 2>/dev/null
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   # Launchers started by other launchers are not our children: find them by their folder.
   pkill -f "$E2E_DIR/" 2>/dev/null
@@ -44,7 +71,69 @@ e2e_setup() {
   export LOCALAPPDATA=$E2E_DIR/local APPDATA=$E2E_DIR/config
   export QLM_GAME_RECORD=$E2E_DIR/game.json QLM_SHELL_NOTIFY_LOG=$E2E_DIR/shell.log
   unset QLM_LAUNCHER_PATH
-  E2E_INSTALL=$LOCALAPPDATA/Quellmoor/installed/linux-x64
+  E2E_INSTALL=$LOCALAPPDATA/Quellmoor/installed/$E2E_PLATFORM
+  if [ -n "$E2E_WINDOWS" ]; then
+    # One server for the whole test, so that each program starts in milliseconds; one that
+    # still runs (the prefix's maker keeps its own for a while) would refuse -p.
+    "$E2E_WINESERVER" -k 2>/dev/null || true
+    "$E2E_WINESERVER" -w
+    "$E2E_WINESERVER" -p </dev/null >/dev/null 2>&1 || e2e_fail "could not start the wineserver"
+    e2e_wine_environment
+  fi
+}
+
+# --- Windows programs under Wine ---
+
+# The Windows form of a path (Z:\tmp\...); the path itself on Linux.
+e2e_native_path() {
+  if [ -n "$E2E_WINDOWS" ]; then "$E2E_WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; else printf '%s\n' "$1"; fi
+}
+
+# A value of the registry, written as a .reg file string.
+e2e_reg_string() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
+
+# Wine puts its own LOCALAPPDATA and APPDATA over those of the Linux side (from the user's
+# "Volatile Environment" key), so the test's folders and the record files go there, in
+# their Windows form; the Linux variables keep the Linux paths the checks read.
+e2e_wine_environment() {
+  local reg=$E2E_DIR/environment.reg name
+  {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Volatile Environment]\n'
+    for name in LOCALAPPDATA APPDATA QLM_GAME_RECORD QLM_SHELL_NOTIFY_LOG; do
+      printf '"%s"=%s\n' "$name" "$(e2e_reg_string "$(e2e_native_path "${!name}")")"
+    done
+  } >"$reg"
+  "$E2E_WINE" regedit /S "$reg" || e2e_fail "could not set the Wine environment"
+}
+
+# Wine opens a web address with the Linux programs named in this key: the test's browser.
+e2e_wine_browser() {
+  local reg=$E2E_DIR/browser.reg
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n"Browsers"=%s\n' \
+    "$(e2e_reg_string "$1")" >"$reg"
+  "$E2E_WINE" regedit /S "$reg" || e2e_fail "could not set Wine's browser"
+}
+
+# e2e_run PROGRAM ARGUMENT...: runs a launcher or game file of the build under test.
+e2e_run() { "${E2E_RUNNER[@]}" "$@"; }
+
+# e2e_runs PID FILE: true when process PID runs the program in FILE.
+e2e_runs() {
+  if [ -n "$E2E_WINDOWS" ]; then
+    # A Wine process is named by its program path, in the Windows form when a Windows
+    # program started it.
+    local program
+    program=$(tr '\0' '\n' <"/proc/$1/cmdline" | head -n 1)
+    [[ "$program" =~ ^[A-Za-z]:\\ ]] && program=$("$E2E_WINE" winepath -u "$program" 2>/dev/null)
+    [ "$(readlink -f "$program")" = "$(readlink -f "$2")" ]
+  else
+    [ "$(readlink -f "/proc/$1/exe")" = "$2" ]
+  fi
+}
+
+# True when FILE is a program the launcher wrote to run (Windows has no mode bit for it).
+e2e_is_program() {
+  if [ -n "$E2E_WINDOWS" ]; then test -f "$1"; else test -x "$1"; fi
 }
 
 # Starts the stand-in on E2E_PORT with the given extra serve arguments.
@@ -59,7 +148,7 @@ e2e_start_devserver() {
 
 # e2e_publish GAME LAUNCHER VERSION REVISION LAUNCHER_BUILD
 e2e_publish() {
-  "$E2E_DEVSERVER" publish --keys "$E2E_KEYS" --out "$E2E_DIR/root" --platform linux-x64 --game "$1" \
+  "$E2E_DEVSERVER" publish --keys "$E2E_KEYS" --out "$E2E_DIR/root" --platform "$E2E_PLATFORM" --game "$1" \
     --launcher "$2" --version "$3" --revision "$4" --launcher-build "$5" >/dev/null ||
     e2e_fail "publish failed"
 }
@@ -124,6 +213,7 @@ e2e_default_browser() {
   printf '[Default Applications]\nx-scheme-handler/https=qlm-test-browser.desktop\nx-scheme-handler/http=qlm-test-browser.desktop\n' \
     > "$XDG_CONFIG_HOME/mimeapps.list"
   export BROWSER=$1
+  [ -z "$E2E_WINDOWS" ] || e2e_wine_browser "$1"
 }
 
 # The scripted browser (headless Chromium through playwright-core) as the default browser:
@@ -142,8 +232,9 @@ e2e_use_scripted_browser() {
 # for the panel and corner frames.
 E2E_CONTROLS=${E2E_CONTROLS:-$(dirname "$E2E_LAUNCHER_16")/../../generated/controls.sh}
 [ -f "$E2E_CONTROLS" ] || { printf 'FAIL: %s is missing: build the launcher first\n' "$E2E_CONTROLS" >&2; exit 1; }
+# A Windows build writes it with CR LF line ends.
 # shellcheck source=/dev/null
-. "$E2E_CONTROLS"
+. <(tr -d '\r' <"$E2E_CONTROLS")
 E2E_LOG_IN=("$E2E_LOG_IN_X" "$E2E_LOG_IN_Y")      # "Log in to Quellmoor"
 E2E_CREATE=("$E2E_CREATE_X" "$E2E_CREATE_Y")      # "Create an account"
 E2E_PLAY=("$E2E_PLAY_X" "$E2E_PLAY_Y")            # "Play"
@@ -151,15 +242,15 @@ E2E_LOG_OUT=("$E2E_LOG_OUT_X" "$E2E_LOG_OUT_Y")   # corner "Log out" on the read
 
 # Starts the launcher build 16 with the given arguments in the e2e folder.
 e2e_start_launcher() {
-  (cd "$E2E_DIR" && exec "$E2E_LAUNCHER_16" "$@" </dev/null) &
+  (cd "$E2E_DIR" && exec "${E2E_RUNNER[@]}" "$E2E_LAUNCHER_16" "$@" </dev/null) &
   E2E_PIDS+=($!)
   E2E_LAUNCHER_PID=$!
 }
 
-# The status code of GET /releases/linux-x64.json with this bearer ticket.
+# The status code of GET /releases/<platform>.json with this bearer ticket.
 e2e_release_status() {
   curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" -H "Authorization: Bearer $1" \
-    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json"
+    "https://127.0.0.1:$E2E_PORT/releases/$E2E_PLATFORM.json"
 }
 
 # True when the launcher window's pixel (x, y) is the red of a primary button face.
@@ -168,7 +259,7 @@ e2e_is_red() {
   w=$(e2e_window)
   [ -n "$w" ] || return 1
   import -window "$w" "$E2E_DIR/probe.png" 2>/dev/null || return 1
-  rgb=$(e2e_pixel "$E2E_DIR/probe.png" "$1" "$2")
+  rgb=$(e2e_pixel "$E2E_DIR/probe.png" "$1" "$(($2 + E2E_FACE_DY))")
   r=${rgb%%,*}
   g=${rgb#*,}
   g=${g%%,*}
@@ -206,7 +297,7 @@ e2e_shot_of() {
 e2e_is_red_of() {
   local rgb r g
   e2e_shot_of "$1" "$E2E_DIR/probe-$1.png" || return 1
-  rgb=$(e2e_pixel "$E2E_DIR/probe-$1.png" "$2" "$3")
+  rgb=$(e2e_pixel "$E2E_DIR/probe-$1.png" "$2" "$(($3 + E2E_FACE_DY))")
   r=${rgb%%,*}
   g=${rgb#*,}
   g=${g%%,*}
