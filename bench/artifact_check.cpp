@@ -1,5 +1,7 @@
-// Verifying a 128 MiB installed file: artifact_file_matches against `sha256sum` of the
-// same (page-cached) file, and the ratio of their speeds.
+// Verifying a 128 MiB installed file: artifact_file_matches against `sha256sum` and
+// `openssl dgst -sha256` of the same (page-cached) file, and the ratios of their speeds.
+// sha256sum here does not use the processor's SHA instructions; OpenSSL does, so it is the
+// speed limit of SHA-256 on this machine.
 #include "harness.h"
 #include "support/devserver.h"
 #include "updates/install.h"
@@ -35,7 +37,7 @@ Fixture& fixture() {
     return f;
 }
 
-qlm::bench::Timings g_ours, g_theirs;
+qlm::bench::Timings g_ours, g_sha256sum, g_openssl;
 
 void BM_ArtifactFileMatches(benchmark::State& state) {
     auto& f = fixture();
@@ -49,7 +51,7 @@ void BM_ArtifactFileMatches(benchmark::State& state) {
 void BM_Sha256sum(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
-        int rc = qlm::bench::time_run(state, g_theirs, [&] {
+        int rc = qlm::bench::time_run(state, g_sha256sum, [&] {
             return qlm::test::run_and_wait({"/usr/bin/sha256sum", f.file.string()}, f.dir.path() / "sha256sum.out");
         });
         if (rc != 0) state.SkipWithError("sha256sum failed");
@@ -57,13 +59,27 @@ void BM_Sha256sum(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
+void BM_OpensslDgst(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        int rc = qlm::bench::time_run(state, g_openssl, [&] {
+            return qlm::test::run_and_wait({"/usr/bin/openssl", "dgst", "-sha256", f.file.string()},
+                                           f.dir.path() / "openssl.out");
+        });
+        if (rc != 0) state.SkipWithError("openssl dgst failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
 BENCHMARK(BM_ArtifactFileMatches)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256sum)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpensslDgst)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (auto status = qlm::bench::take_arguments(argc, argv)) return *status;
     qlm::bench::run_benchmarks();
-    qlm::bench::print_comparison({"artifact_file_matches", g_ours}, {"sha256sum", g_theirs}, 0.9);
+    qlm::bench::print_comparison({"artifact_file_matches", g_ours}, {"sha256sum", g_sha256sum}, 0.9);
+    qlm::bench::print_comparison({"artifact_file_matches", g_ours}, {"openssl dgst", g_openssl}, 0.9);
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Writes docs/benchmarks.md from one run of scripts/bench.
 
-    benchmarks_table.py RESULTS_DIR RENDERER REPETITIONS
+    benchmarks_table.py [--keep OLD.md] RESULTS_DIR RENDERER REPETITIONS
 
 RESULTS_DIR holds <program>.json (Google Benchmark JSON, one file per bench/<program>.cpp)
 and idle_cpu.json (bench/idle_cpu.sh). The Markdown goes to standard output; a failed or
 missing benchmark ends the script with a message naming it and exit status 1.
+
+Sections written by hand survive a rerun: with --keep, every block of OLD.md between
+<!-- hand-written: NAME --> and <!-- end of hand-written: NAME --> follows the generated
+tables, in its order and byte for byte. A marker without its partner, or a name used twice,
+ends the script with a message naming it (and so leaves the old file as it was).
 """
 import argparse
 import datetime
@@ -99,6 +104,9 @@ def artifact_check_rows(results):
     ours, theirs = check.real_ms("BM_ArtifactFileMatches"), check.real_ms("BM_Sha256sum")
     yield ("Verify a 128 MiB installed file, page-cached (artifact_file_matches)", ms(ours),
            f"`sha256sum`: {ms(theirs)}", ratio(theirs / ours))
+    openssl = check.real_ms("BM_OpensslDgst")
+    yield ("The same against OpenSSL's SHA-256 (processor's SHA instructions), goal: ratio 0.9 or more", ms(ours),
+           f"`openssl dgst -sha256`: {ms(openssl)}", ratio(openssl / ours))
 
 
 def artifact_download_rows(results):
@@ -188,6 +196,43 @@ def idle_rows(results):
                less_by(visible, again))
 
 
+# bench/idle_cpu.sh runs with the renderer's path forced (QLM_RENDERER), on every core and
+# on two: the software path's goals against the GPU path on the same renderer.
+PATH_RUNS = {
+    "hardware": "idle_cpu_hardware.json",
+    "software": "idle_cpu_software.json",
+    "hardware 2 cores": "idle_cpu_hardware_2cores.json",
+    "software 2 cores": "idle_cpu_software_2cores.json",
+}
+
+
+def path_rows(results):
+    runs = {}
+    for name, file in PATH_RUNS.items():
+        path = results / file
+        if not path.exists():
+            continue
+        try:
+            idle = json.loads(path.read_text())
+            runs[name] = {part: (idle["visible"][part] + idle["visible_again"][part]) / 2
+                          for part in ("process", "window_thread", "frames_per_second")}
+        except (OSError, ValueError, KeyError) as e:
+            raise Failure(f"idle_cpu: no readable results in {path} ({e})")
+    if "hardware" in runs and "software" in runs:
+        hard, soft = runs["hardware"], runs["software"]
+        for part, what, goal in (("process", "whole process", 3), ("window_thread", "window thread alone", 2)):
+            yield (f"Ready screen visible, {what}, software path (QLM_RENDERER=software; goal: ratio {goal} or more)",
+                   figure(soft[part], "%"), f"GPU path forced: {figure(hard[part], '%')}",
+                   ratio(hard[part] / soft[part] if soft[part] > 0 else None))
+        yield ("Ready screen visible, frames a second, software path", figure(soft["frames_per_second"], "/s"),
+               f"GPU path forced: {figure(hard['frames_per_second'], '/s')}", "—")
+    if "hardware 2 cores" in runs and "software 2 cores" in runs:
+        hard, soft = runs["hardware 2 cores"], runs["software 2 cores"]
+        yield ("Ready screen visible on 2 cores (taskset -c 0,1), frames a second, software path (goal: 30)",
+               figure(soft["frames_per_second"], "/s"), f"GPU path forced: {figure(hard['frames_per_second'], '/s')}",
+               ratio(soft["frames_per_second"] / 30))
+
+
 KNOWN = {
     "artifact_check": artifact_check_rows,
     "artifact_download": artifact_download_rows,
@@ -205,6 +250,100 @@ def other_rows(results, name):
         yield (f"{name}: {key}", ms(program.real_ms(key)), "—", "—")
 
 
+# Frames of the ready screen left out of the side-by-side figure while caches fill.
+WARM_UP_FRAMES = 30
+
+
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def mean(values):
+    return sum(values) / len(values)
+
+
+def side_by_side_rows(results):
+    """The Windows build under Wine beside the Linux build (qlm_side_by_side, run in turn)."""
+    path = results / "side_by_side.jsonl"
+    runs = {}
+    try:
+        for line in path.read_text().splitlines():
+            entry = json.loads(line)
+            runs.setdefault((entry["measurement"], entry["platform"]), []).append(entry)
+    except (OSError, ValueError, KeyError) as e:
+        raise Failure(f"side_by_side: no readable results in {path} ({e})")
+    platforms = ("linux-x64", "windows-x64")
+
+    def both(measurement):
+        found = [runs.get((measurement, p)) for p in platforms]
+        if not all(found):
+            raise Failure(f"side_by_side: no {measurement} results of both builds in {path}")
+        return found
+
+    def times(entries, key, skip=0):
+        return [t for entry in entries for t in entry[key][skip:]]
+
+    def row(what, linux, windows, unit="ms"):
+        return (what, figure(linux, unit), figure(windows, unit), ratio(linux / windows if windows > 0 else None))
+
+    linux, windows = both("verify")
+    yield row("Verify a 128 MiB installed file, page-cached (artifact_file_matches), median of "
+              f"{len(times(linux, 'ms'))} runs each", median(times(linux, "ms")), median(times(windows, "ms")))
+    linux, windows = both("download")
+    yield row("Download 128 MiB from the stand-in over loopback TLS (fetch_artifact), median of "
+              f"{len(times(linux, 'ms'))} runs each", median(times(linux, "ms")), median(times(windows, "ms")))
+    peak = [max(e["peak_above_baseline_kib"] for e in entries) / 1024 for entries in (linux, windows)]
+    yield row("Peak memory above the size before the downloads (Linux: resident, its peak reset first; Windows: "
+              "PeakWorkingSetSize, which cannot be reset, so an upper bound); goal: under 32 MiB", *peak, unit="MiB")
+    linux, windows = both("frame")
+    path_of = "/".join(sorted({e["path"] for e in linux + windows}))
+    frames = len(times(linux, "until_done_ms", WARM_UP_FRAMES))
+    # The mean: a frame that renders the figure again comes every few frames, and its cost
+    # belongs to the frame rate as much as the kept frames between.
+    yield row(f"Ready screen frame at 1000×600 ({path_of} path), draw_launcher, mean of {frames} frames each",
+              mean(times(linux, "draw_launcher_ms", WARM_UP_FRAMES)),
+              mean(times(windows, "draw_launcher_ms", WARM_UP_FRAMES)))
+    yield row("Ready screen frame: the window thread's CPU time in draw_launcher, mean (Wine counts a thread's "
+              "time in 10 ms ticks, so its figure is a sample: about ±0.3 ms over 360 frames)",
+              mean(times(linux, "draw_launcher_cpu_ms", WARM_UP_FRAMES)),
+              mean(times(windows, "draw_launcher_cpu_ms", WARM_UP_FRAMES)))
+    yield row("Ready screen frame: until the renderer is done, mean",
+              mean(times(linux, "until_done_ms", WARM_UP_FRAMES)),
+              mean(times(windows, "until_done_ms", WARM_UP_FRAMES)))
+
+
+KEEP_BEGIN = re.compile(r"^<!-- hand-written: ([A-Za-z0-9_-]+) -->$")
+KEEP_END = re.compile(r"^<!-- end of hand-written: ([A-Za-z0-9_-]+) -->$")
+
+
+def kept_sections(text):
+    """The hand-written blocks of an earlier docs/benchmarks.md, markers included, in order."""
+    blocks, names, current, name = [], set(), None, None
+    for number, line in enumerate(text.splitlines(), 1):
+        begin, end = KEEP_BEGIN.match(line), KEEP_END.match(line)
+        if begin:
+            if current is not None:
+                raise Failure(f"hand-written section {name} is not closed before line {number}")
+            name = begin.group(1)
+            if name in names:
+                raise Failure(f"hand-written section {name} appears twice (line {number})")
+            names.add(name)
+            current = [line]
+        elif end:
+            if current is None or end.group(1) != name:
+                raise Failure(f"line {number} ends hand-written section {end.group(1)}, which is not open")
+            current.append(line)
+            blocks.append("\n".join(current))
+            current = None
+        elif current is not None:
+            current.append(line)
+    if current is not None:
+        raise Failure(f"hand-written section {name} is never closed")
+    return blocks
+
+
 def cpu_model():
     for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
         if line.startswith("model name"):
@@ -219,9 +358,11 @@ def main():
                         help="<program>.json of each benchmark program and idle_cpu.json")
     parser.add_argument("renderer", metavar="RENDERER", help="the OpenGL renderer, as the table's caption names it")
     parser.add_argument("repetitions", metavar="REPETITIONS", type=int, help="repetitions of each benchmark")
+    parser.add_argument("--keep", metavar="OLD.md", type=pathlib.Path,
+                        help="an earlier docs/benchmarks.md whose hand-written sections are carried over")
     args = parser.parse_args()
     results, renderer, repetitions = args.results, args.renderer, args.repetitions
-    programs = sorted(p.stem for p in results.glob("*.json") if p.stem != "idle_cpu")
+    programs = sorted(p.stem for p in results.glob("*.json") if not p.stem.startswith("idle_cpu"))
     rows = []
     try:
         for rows_of in KNOWN.values():
@@ -230,6 +371,9 @@ def main():
             if name not in KNOWN:
                 rows += other_rows(results, name)
         rows += idle_rows(results)
+        rows += path_rows(results)
+        side_rows = list(side_by_side_rows(results))
+        kept = kept_sections(args.keep.read_text()) if args.keep and args.keep.exists() else []
     except Failure as failure:
         sys.exit(f"scripts/bench: {failure}")
 
@@ -247,11 +391,29 @@ def main():
         "- Ratio: how many times better this project's figure is than the reference (above 1: faster, "
         "lighter or under the goal). \"Until the GPU is done\" and the whole-process idle figures include "
         "llvmpipe's rasterising threads, which do on the CPU what a GPU would do.",
+        "- Sections between `<!-- hand-written: NAME -->` and `<!-- end of hand-written: NAME -->` are "
+        "written by hand; each run carries them over unchanged, after the generated tables.",
         "",
         "| figure | this project | reference | ratio |",
         "|---|---|---|---|",
     ]
     out += [f"| {' | '.join(row)} |" for row in rows]
+    out += [
+        "",
+        "## The Windows build under Wine beside the Linux build",
+        "",
+        "The same program (`bench/timed/side_by_side.cpp`) from the default and the windows preset, the Windows "
+        "one under Wine 8 (host Mesa for GL, Schannel for TLS, libgcrypt for SHA-256), run in turn in this run: "
+        "which build goes first alternates by round. Ratio: the Linux figure over the Windows one (above 1: the "
+        "Windows build is faster or lighter). A frame's first "
+        f"{WARM_UP_FRAMES} are left out.",
+        "",
+        "| figure | Linux build | Windows build under Wine | ratio |",
+        "|---|---|---|---|",
+    ]
+    out += [f"| {' | '.join(row)} |" for row in side_rows]
+    for block in kept:
+        out += ["", block]
     print("\n".join(out))
 
 

@@ -5,7 +5,7 @@
 // renders on the CPU's cores), and the GL draw calls and vertices the frame sent.
 // Screens: 0 sign-in, 1 news overlay, 2 ready, 3 sign-in error, 4 update. Then the ready
 // frame pass by pass, each sent and waited for before the next starts, so that every
-// pass's time includes its rasterising. Needs DISPLAY.
+// pass's time includes its rasterising. Last, opening the window. Needs DISPLAY.
 #include "harness.h"
 #include "hub/hub.h"
 #include "screen/background.h"
@@ -126,10 +126,11 @@ void draw_ready_labels(const screen::LauncherView& view, const hub::HubState& hu
 }
 
 // savings 0: every pass as a GPU takes it (the whole picture lit, the figure rendered every
-// frame); 1: the renderer's own choices (on a software renderer the lights' boxes only and
-// the kept figure while it stands still). Time advances 1/60 s a frame.
+// frame); 1: the lights' boxes drawn every frame and the kept figure while it stands still;
+// 2: the renderer's own choices (on a software renderer the kept backdrop, one part of it
+// brought up to date a frame, and the kept figure). Time advances 1/60 s a frame.
 void BM_ReadyFramePasses(benchmark::State& state) {
-    const bool savings = state.range(0) != 0;
+    const int savings = static_cast<int>(state.range(0));
     hub::HubState hub = hub::start_hub(
         {.game_server_url = {}, .account_url = {}, .ca_pem = {}, .kind = ServiceKind::local_sign_in_test});
     hub.status = hub::WorldStatus{hub::WorldStatus::Kind::online, 187, 400, 34};
@@ -140,6 +141,7 @@ void BM_ReadyFramePasses(benchmark::State& state) {
     // The clear-and-resolve reference uses a target of its own, so the kept figure stays kept.
     auto scratch = shell::create_render_target(side, side, shell::multisample_resolve_supported() ? 4 : 1);
     resources->preview_shown.reset();
+    resources->kept_backdrop = {};
     PassClock backdrop, unlit, embers, figure, target_only, panels, text;
     view.seconds = 10;
     for (auto _ : state) {
@@ -148,6 +150,9 @@ void BM_ReadyFramePasses(benchmark::State& state) {
         const float seconds = view.seconds;
         backdrop.run([&] {
             shell::clear(shell::rgb(0x140F24));
+            if (savings == 2 && shell::renderer_kind() == shell::RendererKind::software &&
+                screen::draw_kept_backdrop(resources->kept_backdrop, *resources, view.layout, seconds))
+                return;
             if (savings)
                 screen::draw_backdrop_picture(*resources, view.layout, seconds);
             else
@@ -199,12 +204,62 @@ void BM_ReadyFramePasses(benchmark::State& state) {
     // The frame's own passes (the plain picture and the bare target are references only).
     state.counters["frame_ms"] = (backdrop.wall + embers.wall + figure.wall + panels.wall + text.wall) / n;
     state.counters["software_mode"] = shell::renderer_kind() == shell::RendererKind::software;
+    state.counters["window_samples"] = shell::framebuffer_samples();
     if (resources->preview_target) {
         state.counters["preview_side"] = resources->preview_target->width();
         state.counters["preview_samples"] = resources->preview_target->samples();
     }
 }
-BENCHMARK(BM_ReadyFramePasses)->ArgName("savings")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadyFramePasses)->ArgName("savings")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+shell::WindowConfig bench_window_config() {
+    shell::WindowConfig config;
+    config.title = "Quellmoor Launcher frame bench";
+    config.resizable = false;
+    config.software_samples = 1;  // as the launcher's window
+    return config;
+}
+
+bool open_bench_window() {
+    if (auto opened = shell::open_window(bench_window_config()); !opened) {
+        std::fprintf(stderr, "screen_frame: %s\n", opened.error().c_str());
+        return false;
+    }
+    auto loaded = screen::load_screen_resources();
+    if (!loaded) {
+        std::fprintf(stderr, "screen_frame: %s\n", loaded.error().c_str());
+        return false;
+    }
+    resources.emplace(std::move(*loaded));
+    return true;
+}
+
+// Opening the window until its first frame is shown: with QLM_RENDERER unset a software
+// renderer is found by its first context and its window made again without multisampling,
+// forced it is made once. Runs last: it closes the window the other benchmarks share.
+void BM_OpenWindow(benchmark::State& state) {
+    resources.reset();
+    shell::close_window();
+    int samples = 0;
+    bool software = false;
+    for (auto _ : state) {
+        if (auto opened = shell::open_window(bench_window_config()); !opened) {
+            state.SkipWithError(opened.error().c_str());
+            break;
+        }
+        shell::begin_frame();
+        shell::clear(shell::rgb(0x140F24));
+        shell::finish_drawing();
+        samples = shell::framebuffer_samples();
+        software = shell::renderer_kind() == shell::RendererKind::software;
+        shell::end_frame();
+        shell::close_window();
+    }
+    state.counters["software_mode"] = software;
+    state.counters["window_samples"] = samples;
+    if (!open_bench_window()) state.SkipWithError("the shared window did not open again");
+}
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
@@ -214,19 +269,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screen_frame: needs a display (DISPLAY unset)\n");
         return 1;
     }
-    shell::WindowConfig config;
-    config.title = "Quellmoor Launcher frame bench";
-    config.resizable = false;
-    if (auto opened = shell::open_window(config); !opened) {
-        std::fprintf(stderr, "screen_frame: %s\n", opened.error().c_str());
-        return 1;
-    }
-    auto loaded = screen::load_screen_resources();
-    if (!loaded) {
-        std::fprintf(stderr, "screen_frame: %s\n", loaded.error().c_str());
-        return 1;
-    }
-    resources.emplace(std::move(*loaded));
+    if (!open_bench_window()) return 1;
     qlm::bench::run_benchmarks();
     resources.reset();
     shell::close_window();
