@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <string>
 #include <vector>
@@ -321,30 +322,30 @@ public:
 
     std::expected<std::size_t, StreamError> receive(std::span<char> out, Clock::time_point deadline) override {
         for (;;) {
-            if (offset_ < plain_.size()) {
-                std::size_t n = std::min(out.size(), plain_.size() - offset_);
-                std::memcpy(out.data(), plain_.data() + offset_, n);
-                offset_ += n;
+            if (!plain_.empty()) {
+                std::size_t n = std::min(out.size(), plain_.size());
+                std::memcpy(out.data(), plain_.data(), n);
+                plain_ = plain_.subspan(n);
                 return n;
             }
             if (closed_) return 0;
-            if (!encrypted_.empty()) {
-                SecBuffer parts[4] = {{static_cast<ULONG>(encrypted_.size()), SECBUFFER_DATA, encrypted_.data()},
+            if (start_ < encrypted_.size()) {
+                SecBuffer parts[4] = {{static_cast<ULONG>(encrypted_.size() - start_), SECBUFFER_DATA, encrypted_.data() + start_},
                                       {0, SECBUFFER_EMPTY, nullptr},
                                       {0, SECBUFFER_EMPTY, nullptr},
                                       {0, SECBUFFER_EMPTY, nullptr}};
                 SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
                 SECURITY_STATUS status = DecryptMessage(&context_, &desc, 0, nullptr);
                 if (status == SEC_E_OK) {
-                    plain_.clear();
-                    offset_ = 0;
+                    // The record is decrypted in place: its text stays in encrypted_, which is
+                    // not touched again until that text has been handed out.
                     std::size_t extra = 0;
                     for (const SecBuffer& part : parts) {
                         if (part.BufferType == SECBUFFER_DATA && part.cbBuffer > 0)
-                            plain_.assign(static_cast<const char*>(part.pvBuffer), part.cbBuffer);
+                            plain_ = {static_cast<const char*>(part.pvBuffer), part.cbBuffer};
                         if (part.BufferType == SECBUFFER_EXTRA) extra = part.cbBuffer;
                     }
-                    encrypted_.erase(0, encrypted_.size() - std::min(extra, encrypted_.size()));
+                    start_ = encrypted_.size() - std::min<std::size_t>(extra, encrypted_.size() - start_);
                     continue;
                 }
                 // The server's close_notify: the only clean end of a TLS stream.
@@ -354,12 +355,17 @@ public:
                 }
                 if (status != SEC_E_INCOMPLETE_MESSAGE) return std::unexpected(StreamError::Broken);
             }
-            char piece[16384];
-            auto got = receive_raw(socket_.get(), piece, deadline);
+            // Under Wine every recv is a round trip to the wineserver: one read takes as much
+            // as is waiting, many records, not one record at a time.
+            encrypted_.erase(0, start_);
+            start_ = 0;
+            std::size_t had = encrypted_.size();
+            encrypted_.resize(had + RECEIVE_BYTES);
+            auto got = receive_raw(socket_.get(), std::span<char>(encrypted_).subspan(had), deadline);
+            encrypted_.resize(had + (got ? *got : 0));
             if (!got) return std::unexpected(got.error());
             // Closed without close_notify: the body may have been cut short by anyone.
             if (*got == 0) return std::unexpected(StreamError::Broken);
-            encrypted_.append(piece, *got);
         }
     }
 
@@ -368,9 +374,10 @@ private:
     CredHandle credentials_;
     CtxtHandle context_;
     SecPkgContext_StreamSizes sizes_{};
+    static constexpr std::size_t RECEIVE_BYTES = 256 * 1024;
     std::string encrypted_;
-    std::string plain_;
-    std::size_t offset_ = 0;
+    std::size_t start_ = 0;         // encrypted_ before this is used up
+    std::span<const char> plain_;  // decrypted and not yet handed out, inside encrypted_
     bool closed_ = false;
 };
 
