@@ -232,9 +232,8 @@ e2e_use_scripted_browser() {
 # for the panel and corner frames.
 E2E_CONTROLS=${E2E_CONTROLS:-$(dirname "$E2E_LAUNCHER_16")/../../generated/controls.sh}
 [ -f "$E2E_CONTROLS" ] || { printf 'FAIL: %s is missing: build the launcher first\n' "$E2E_CONTROLS" >&2; exit 1; }
-# A Windows build writes it with CR LF line ends.
 # shellcheck source=/dev/null
-. <(tr -d '\r' <"$E2E_CONTROLS")
+. "$E2E_CONTROLS"
 E2E_LOG_IN=("$E2E_LOG_IN_X" "$E2E_LOG_IN_Y")      # "Log in to Quellmoor"
 E2E_CREATE=("$E2E_CREATE_X" "$E2E_CREATE_Y")      # "Create an account"
 E2E_PLAY=("$E2E_PLAY_X" "$E2E_PLAY_Y")            # "Play"

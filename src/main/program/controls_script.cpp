@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         std::fputs(USAGE.data(), stderr);
         return 2;
     }
-    std::FILE* out = std::fopen(argv[1], "we");
+    // Binary: a shell reads it, and a Windows build would otherwise end its lines with CR LF.
+    std::FILE* out = std::fopen(argv[1], "wb");
     if (!out) {
         std::perror(argv[1]);
         return 1;
