@@ -41,16 +41,16 @@ void draw_backdrop_picture(const ScreenResources& resources, const ScreenLayout&
                            BackdropLighting lighting);
 void draw_embers_and_stars(const ScreenLayout& layout, float seconds);
 
-// The lit tiles grouped into the parts that light together: tiles that touch share a part,
-// so a part drawn on its own at another moment shows no seam at its edge (the light there
+// The lit tiles grouped into regions that light together: tiles that touch share a region,
+// so a region drawn on its own at another moment shows no seam at its edge (the light there
 // is under half a level).
 std::vector<std::vector<shell::Rect>> lit_regions(const BackdropSplit& split);
 
-// A software renderer's kept backdrop brings one part up to date per frame at most, and
+// A software renderer's kept backdrop brings one region up to date per frame at most, and
 // none younger than this, so no frame pays for the whole lit picture.
 inline constexpr float AMBIENT_INTERVAL = 1.0f / 30;
 
-// Brings `kept` up to date for this frame: its oldest part when due, the whole picture when
+// Brings `kept` up to date for this frame: its oldest region when due, the whole picture when
 // the window's size or crop changed or the clock went back. False when no off-screen target
 // can be had. Leaves drawing in the window with the default camera.
 bool update_kept_backdrop(KeptBackdrop& kept, const ScreenResources& resources, const ScreenLayout& layout, float seconds);

@@ -18,8 +18,8 @@
 
 namespace qlm::screen {
 
-// The lit backdrop kept between frames on a software renderer, window-sized: its parts that
-// light together (`regions`, lit tiles that touch) and the moment each part shows.
+// The lit backdrop kept between frames on a software renderer, window-sized: its regions
+// that light together (lit tiles that touch) and the moment each region shows.
 struct KeptBackdrop {
     std::optional<shell::RenderTarget> target;
     ScreenLayout layout;  // the size and crop it was drawn for

@@ -99,6 +99,9 @@ struct StreamVertex {
 // The kind QLM_RENDERER forces, if any: a backend that knows it need not ask the driver
 // before it makes the window.
 std::optional<RendererKind> forced_renderer_kind();
+// The kind the renderer named `gl_renderer` is taken for: the forced kind, otherwise
+// classify_renderer's.
+RendererKind renderer_kind_of(std::string_view gl_renderer);
 // The multisampling to make a window with for a renderer of `kind`.
 int window_samples_for(int samples, std::optional<int> software_samples, RendererKind kind);
 

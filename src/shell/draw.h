@@ -27,12 +27,8 @@ enum class RendererKind { hardware, software };
 // "Microsoft Basic Render Driver" are software; anything else is taken for hardware.
 RendererKind classify_renderer(std::string_view gl_renderer);
 
-// The kind the renderer named `gl_renderer` is taken for: the environment variable
-// QLM_RENDERER set to "software" or "hardware" forces either (tests and benchmarks),
-// otherwise classify_renderer's.
-RendererKind renderer_kind_of(std::string_view gl_renderer);
-
-// The open window's renderer, renderer_kind_of its renderer string.
+// The open window's renderer, by its renderer string; the environment variable
+// QLM_RENDERER set to "software" or "hardware" forces either (tests and benchmarks).
 RendererKind renderer_kind();
 
 // --- Cameras -------------------------------------------------------------------------

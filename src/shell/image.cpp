@@ -3,8 +3,8 @@
 #include "shell/backend/png.h"
 #include "shell/context.h"
 #include "shell/image.h"
+#include "platform/files.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace qlm::shell {
@@ -37,16 +37,9 @@ std::expected<void, Message> write_png(const std::filesystem::path& path, int wi
 }  // namespace
 
 std::expected<Image, Message> read_png_file(const std::filesystem::path& path) {
-    const Message unreadable = "The picture file cannot be read.";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::unexpected(unreadable);
-    auto size = std::filesystem::file_size(path, error);
-    if (error || size > backend::MAX_PNG_FILE_BYTES) return std::unexpected(unreadable);
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return std::unexpected(unreadable);
-    return decode_png(bytes);
+    auto text = platform::read_regular_file(path, backend::MAX_PNG_FILE_BYTES, platform::FinalLink::follow);
+    if (!text) return std::unexpected(Message("The picture file cannot be read."));
+    return decode_png({reinterpret_cast<const unsigned char*>(text->data()), text->size()});
 }
 
 std::expected<void, Message> write_png_file(const std::filesystem::path& path, const Image& image) {

@@ -54,8 +54,7 @@ std::optional<SteppedClock> clock_from_environment() {
     return clock;
 }
 
-// A hidden window's frames are not drawn, so they are not recorded either. A microsecond
-// of slack lets a step written in decimals, such as 0.0333333333, land on every tenth.
+// A hidden window's frames are not recorded: nobody sees them. A microsecond of slack lets a step written in decimals, such as 0.0333333333, land on every tenth.
 void record_frame() {
     if (book.recording.empty() || !window_visible()) return;
     const double due = book.clock ? book.clock->start : 0;
@@ -67,7 +66,8 @@ void record_frame() {
         book.recording.clear();
         return;
     }
-    // A frame late by more than a tenth still counts once: the recording keeps its rate.
+    // A late frame is saved once, under the first number due; the numbers it missed are
+    // skipped, so that a file's number still tells its time.
     while (time_since_start() + 1e-6 >= due + RECORDING_INTERVAL * book.frames_recorded) ++book.frames_recorded;
 }
 

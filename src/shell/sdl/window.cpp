@@ -22,15 +22,6 @@ struct WindowState {
 WindowState state;
 std::uint64_t generations = 0;
 
-// The display's refresh rate in Hz, 0 when unknown.
-int refresh_rate() {
-    if (!state.window) return 0;
-    SDL_DisplayMode mode;
-    int display = SDL_GetWindowDisplayIndex(state.window);
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
-    return mode.refresh_rate;
-}
-
 std::string sdl_error(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
@@ -181,7 +172,15 @@ void begin_frame() {
 }
 
 void present_frame() { SDL_GL_SwapWindow(state.window); }
-int display_refresh_rate() { return refresh_rate(); }
+
+// The display's refresh rate in Hz, 0 when unknown.
+int display_refresh_rate() {
+    if (!state.window) return 0;
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(state.window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
 
 Vec2 window_size() {
     if (!state.window) return {};

@@ -97,18 +97,6 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// The display's refresh rate in Hz, 0 when unknown.
-int refresh_rate() {
-    if (!state.window) return 0;
-    MONITORINFOEXW monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(state.window, MONITOR_DEFAULTTONEAREST), &monitor)) return 0;
-    DEVMODEW mode{};
-    mode.dmSize = sizeof mode;
-    if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return 0;
-    return mode.dmDisplayFrequency > 1 ? static_cast<int>(mode.dmDisplayFrequency) : 0;  // 0 and 1: "the default"
-}
-
 void destroy_window() {
     if (state.dc) ReleaseDC(state.window, state.dc);
     if (state.window) DestroyWindow(state.window);
@@ -238,7 +226,18 @@ void begin_frame() {
 }
 
 void present_frame() { SwapBuffers(state.dc); }
-int display_refresh_rate() { return refresh_rate(); }
+
+// The display's refresh rate in Hz, 0 when unknown.
+int display_refresh_rate() {
+    if (!state.window) return 0;
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(state.window, MONITOR_DEFAULTTONEAREST), &monitor)) return 0;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    return mode.dmDisplayFrequency > 1 ? static_cast<int>(mode.dmDisplayFrequency) : 0;  // 0 and 1: "the default"
+}
 
 Vec2 window_size() {
     Vec2 pixels = drawable_size();
