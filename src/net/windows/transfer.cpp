@@ -253,11 +253,9 @@ public:
         bool need_input = false;
         for (;;) {
             if (need_input) {
-                char piece[16384];
-                auto got = receive_raw(socket_.get(), piece, deadline);
+                auto got = read_more(deadline);
                 if (!got) return std::unexpected(fail_on(got.error(), "handshake"));
                 if (*got == 0) return std::unexpected(Failure{NoResponseReason::Tls, "handshake: server closed"});
-                encrypted_.append(piece, *got);
             }
             SecBuffer in[2] = {{static_cast<ULONG>(encrypted_.size()), SECBUFFER_TOKEN, encrypted_.data()},
                                {0, SECBUFFER_EMPTY, nullptr}};
@@ -355,14 +353,7 @@ public:
                 }
                 if (status != SEC_E_INCOMPLETE_MESSAGE) return std::unexpected(StreamError::Broken);
             }
-            // Under Wine every recv is a round trip to the wineserver: one read takes as much
-            // as is waiting, many records, not one record at a time.
-            encrypted_.erase(0, start_);
-            start_ = 0;
-            std::size_t had = encrypted_.size();
-            encrypted_.resize(had + RECEIVE_BYTES);
-            auto got = receive_raw(socket_.get(), std::span<char>(encrypted_).subspan(had), deadline);
-            encrypted_.resize(had + (got ? *got : 0));
+            auto got = read_more(deadline);
             if (!got) return std::unexpected(got.error());
             // Closed without close_notify: the body may have been cut short by anyone.
             if (*got == 0) return std::unexpected(StreamError::Broken);
@@ -370,6 +361,19 @@ public:
     }
 
 private:
+    // Appends what the socket has to encrypted_, after dropping what is used up; 0 when the
+    // server closed. Under Wine every recv is a round trip to the wineserver: one read takes
+    // as much as is waiting, many records, not one record at a time.
+    std::expected<std::size_t, StreamError> read_more(Clock::time_point deadline) {
+        encrypted_.erase(0, start_);
+        start_ = 0;
+        const std::size_t had = encrypted_.size();
+        encrypted_.resize(had + RECEIVE_BYTES);
+        auto got = receive_raw(socket_.get(), std::span<char>(encrypted_).subspan(had), deadline);
+        encrypted_.resize(had + (got ? *got : 0));
+        return got;
+    }
+
     Socket socket_;
     CredHandle credentials_;
     CtxtHandle context_;
