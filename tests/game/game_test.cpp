@@ -1,15 +1,13 @@
 // The stand-in game run as the launcher runs it: its arguments, one line on standard input,
 // and what it makes of them in its record, its output and its exit status.
 #include "support/child.h"
+#include "support/devserver.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +23,6 @@ const std::string TICKET_SHA256 = "a8ae6e6ee929abea3afcfc5258c8ccd6f85273e0d4626
 const std::string LINE_SHA256 = "f1353331cdd215282b38676510a4c2325e4853f48cf744a5aae7e51324f0a941";
 const std::vector<std::string> HAND_OVER = {"--multiplayer", "--ticket-stdin"};
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Outcome {
     std::optional<int> status;
     std::string output;
@@ -41,35 +32,30 @@ struct Outcome {
 
 class StandInGame : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("qlm-game-" + std::to_string(std::random_device()()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
 
     Outcome run(const std::vector<std::string>& arguments, const std::string& input) {
         std::vector<std::string> argv{QLM_GAME_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        fs::path record = folder_ / "record.json";
+        fs::path record = folder_.path() / "record.json";
         fs::remove(record);
         auto child = qlm::test::Child::start(argv, {.environment = {{"QLM_GAME_RECORD", record.string()}},
                                                     .folder = {},
                                                     .input = input,
-                                                    .output = folder_ / "out",
-                                                    .error = folder_ / "err"});
+                                                    .output = folder_.path() / "out",
+                                                    .error = folder_.path() / "err"});
         if (!child) {
             ADD_FAILURE() << child.error();
             return {};
         }
         Outcome out;
         out.status = child->wait_for(30s);
-        out.output = read_text(folder_ / "out");
-        out.error = read_text(folder_ / "err");
-        if (fs::exists(record)) out.record = nlohmann::json::parse(read_text(record), nullptr, false);
+        out.output = qlm::test::read_text(folder_.path() / "out");
+        out.error = qlm::test::read_text(folder_.path() / "err");
+        if (fs::exists(record)) out.record = nlohmann::json::parse(qlm::test::read_text(record), nullptr, false);
         return out;
     }
 
-    fs::path folder_;
+    qlm::test::TempDir folder_;
 };
 
 TEST_F(StandInGame, JudgesTheSessionLineItIsHandedAndRecordsOnlyDigests) {

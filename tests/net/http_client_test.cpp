@@ -5,6 +5,8 @@
 #include "net/client_fixture.h"
 #include "net/loopback.h"
 #include "support/devserver.h"
+#include "support/http_service.h"
+#include "support/tls_relay.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,27 @@ TEST(ServiceClient, PostSendsTheBody) {
     auto missing = c->post(started->base_url() + "/nothing-here", {}, "{}");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status(), 404);
+}
+
+// The tests' own scripted services on a build without a TLS server (Windows) answer through
+// the relay: what a request carries must reach the handler whole, and its answer come back.
+TEST(TestServices, APlainServiceBehindTheRelayAnswersOverTls) {
+    test::HttpService service([](const test::HttpRequest& request) {
+        return test::HttpAnswer{.status = 201, .body = request.method + " " + request.path + " " +
+                                                       request.header("authorization") + " " + request.body};
+    });
+    auto relay = test::TlsRelay::start(service.port());
+    ASSERT_TRUE(relay) << relay.error();
+    auto c = make_service_client(test::read_text(test::dev_keys_dir() / "ca.pem"));
+    ASSERT_TRUE(c);
+    const std::string body(100000, 'b');  // more than one TLS record each way
+    auto answer = c->post("https://127.0.0.1:" + std::to_string(relay->port()) + "/exchange?x=1", bearer(), body);
+    ASSERT_TRUE(answer) << answer.error().detail;
+    EXPECT_EQ(answer->status(), 201);
+    EXPECT_EQ(answer->header("content-type"), "application/json");
+    auto text = answer->read_up_to(1 << 20);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "POST /exchange?x=1 Bearer " + std::string(test::TEST_TICKET) + " " + body);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // counters, pacing, capture to a file, multisampling by renderer and the stepped clock.
 #include "native_events.h"
 #include "shell_fixture.h"
+#include "platform/files.h"
+#include "support/environment.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,20 +11,8 @@
 #include <filesystem>
 #include <optional>
 
-#include <unistd.h>
-
 namespace qlm::shell::testing {
 namespace {
-
-// Sets (or with null removes) an environment variable the shell reads when a window opens.
-void set_environment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-#endif
-}
 
 class InputTest : public ShellTest {
 protected:
@@ -212,7 +202,7 @@ TEST_F(ShellTest, FramesArePacedEvenWithoutVerticalSync) {
 
 TEST_F(ShellTest, CaptureWritesThePictureAtWindowSizeIntoNewFolders) {
     draw_rect({10, 20, 30, 40}, rgb(0xFFAD94));
-    auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-capture-" + std::to_string(::getpid()));
+    auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-capture-" + std::to_string(platform::process_id()));
     std::filesystem::remove_all(folder);
     auto path = folder / "target" / "frame.png";
     auto saved = capture_frame(path);
@@ -278,7 +268,8 @@ TEST(ShellWindow, MultisamplingFollowsTheRenderer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.forced ? c.forced : "detected") + " " + std::to_string(c.samples) + "/" +
                      (c.software_samples ? std::to_string(*c.software_samples) : "unset"));
-        set_environment("QLM_RENDERER", c.forced);
+        if (c.forced) test::set_env("QLM_RENDERER", c.forced);
+        else test::unset_env("QLM_RENDERER");
         WindowConfig config;
         config.title = "Shell Samples";
         config.width = 200;
@@ -286,7 +277,7 @@ TEST(ShellWindow, MultisamplingFollowsTheRenderer) {
         config.samples = c.samples;
         config.software_samples = c.software_samples;
         auto opened = open_window(config);
-        set_environment("QLM_RENDERER", nullptr);
+        test::unset_env("QLM_RENDERER");
         ASSERT_TRUE(opened) << opened.error();
         const bool software = renderer_kind() == RendererKind::software;
         if (c.forced) { EXPECT_EQ(software, std::string_view(c.forced) == "software"); }
@@ -342,17 +333,17 @@ TEST(SteppedClock, ReadsStartAndStepInSeconds) {
 // recording keeps the first frame at or after every tenth of a second.
 TEST(SteppedClock, FramesRunByStepsAndAreRecordedEveryTenth) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
-    const auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-record-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-record-" + std::to_string(platform::process_id()));
     std::filesystem::remove_all(folder);
-    set_environment("QLM_SHELL_CLOCK", "2+0.05");
-    set_environment("QLM_SHELL_RECORD", folder.string().c_str());
+    test::set_env("QLM_SHELL_CLOCK", "2+0.05");
+    test::set_env("QLM_SHELL_RECORD", folder.string().c_str());
     WindowConfig config;
     config.title = "Shell Stepped Clock";
     config.width = 200;
     config.height = 150;
     auto opened = open_window(config);
-    set_environment("QLM_SHELL_CLOCK", nullptr);
-    set_environment("QLM_SHELL_RECORD", nullptr);
+    test::unset_env("QLM_SHELL_CLOCK");
+    test::unset_env("QLM_SHELL_RECORD");
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_DOUBLE_EQ(time_since_start(), 2.0);
     auto shade = [](int frame) { return Color{static_cast<std::uint8_t>(20 + 30 * frame), 40, 60, 255}; };

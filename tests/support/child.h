@@ -28,7 +28,7 @@ public:
     static std::expected<Child, std::string> start(const std::vector<std::string>& argv, const ChildOptions& options);
 
     Child(Child&& other) noexcept;
-    Child& operator=(Child&& other) noexcept;
+    Child& operator=(Child&&) = delete;  // would drop a running child unseen
     ~Child();
 
     // The exit status (128 + the signal for one that ended by a signal), or none while it

@@ -52,4 +52,18 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
     }
 }
 
+std::optional<std::string> first_line_of(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    std::optional<std::string> line;
+    wait_until(
+        [&] {
+            std::ifstream in(path, std::ios::binary);
+            std::string text;
+            if (!std::getline(in, text) || in.eof()) return false;  // no line end yet
+            line = std::move(text);
+            return true;
+        },
+        limit);
+    return line;
+}
+
 }  // namespace qlm::test

@@ -50,4 +50,9 @@ std::filesystem::path host_tcp_table();
 // Checks `done` until it holds (true) or `limit` passes (false).
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// The first line of the file at `path` once it holds a whole one (a child writing its pid
+// or port, say), without its line end; nothing when none is there after `limit`.
+std::optional<std::string> first_line_of(const std::filesystem::path& path,
+                                         std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 }  // namespace qlm::test

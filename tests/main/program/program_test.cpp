@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "shell/image.h"
 #include "support/devserver.h"
+#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// In text mode: on Windows the launcher's messages end their lines with CR LF.
 std::string read_file(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Waits for `path` to hold a whole line; the line, or none after `limit`.
-std::optional<std::string> line_of(const fs::path& path, std::chrono::milliseconds limit) {
-    for (auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
-        std::string text = read_file(path);
-        if (auto end = text.find('\n'); end != std::string::npos) return text.substr(0, end);
-    }
-    return std::nullopt;
 }
 
 // The display and its tools are Linux programs on either system (under Wine as well: its
@@ -62,8 +55,8 @@ protected:
              number_file.string(), pid_file.string()},
             tools_->path() / "xvfb.log");
         ASSERT_EQ(started, 0) << qlm::test::read_text(tools_->path() / "xvfb.log");
-        xvfb_ = line_of(pid_file, 10s).value_or("");
-        auto number = line_of(number_file, 20s);
+        xvfb_ = qlm::test::first_line_of(pid_file, 10s).value_or("");
+        auto number = qlm::test::first_line_of(number_file, 20s);
         ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
         display_ = ":" + *number;
     }

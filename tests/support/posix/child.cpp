@@ -40,7 +40,6 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
 
 Child::Child(std::unique_ptr<Native> native) : native_(std::move(native)) {}
 Child::Child(Child&& other) noexcept = default;
-Child& Child::operator=(Child&& other) noexcept = default;
 Child::~Child() {
     if (!native_ || native_->status) return;
     kill();
@@ -49,8 +48,9 @@ Child::~Child() {
 
 std::expected<Child, std::string> Child::start(const std::vector<std::string>& argv, const ChildOptions& options) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
-    // The text fits the pipe's buffer, so it is written before the child exists.
+    // Not blocking: a text larger than the pipe's buffer is refused instead of waiting for a
+    // reader that does not exist yet.
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
     ssize_t written = write(fds[1], options.input.data(), options.input.size());
     close(fds[1]);
     if (written != static_cast<ssize_t>(options.input.size())) {

@@ -1,5 +1,5 @@
 // The relay as a child process (this build's scripted services have TLS of their own, so
-// only a test that wants the relay itself starts one).
+// only the relay's own test starts one here).
 #include "support/tls_relay.h"
 
 #include <csignal>

@@ -23,6 +23,8 @@ struct Child::Native {
 
 namespace {
 
+constexpr DWORD PIPE_BUFFER_BYTES = 65536;
+
 std::string last_error_text(const std::string& what) { return what + ": error " + std::to_string(GetLastError()); }
 
 bool same_name(std::wstring_view a, std::wstring_view b) {
@@ -65,7 +67,6 @@ HANDLE inheritable_file(const std::filesystem::path& path) {
 
 Child::Child(std::unique_ptr<Native> native) : native_(std::move(native)) {}
 Child::Child(Child&& other) noexcept = default;
-Child& Child::operator=(Child&& other) noexcept = default;
 Child::~Child() {
     if (!native_ || native_->status) return;
     kill();
@@ -75,11 +76,13 @@ Child::~Child() {
 std::expected<Child, std::string> Child::start(const std::vector<std::string>& argv, const ChildOptions& options) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 65536)) return std::unexpected(last_error_text("CreatePipe"));
+    if (!CreatePipe(&read_end, &write_end, &inherit, PIPE_BUFFER_BYTES)) return std::unexpected(last_error_text("CreatePipe"));
     SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
     DWORD written = 0;
-    // The text fits the pipe's buffer, so it is written before the child exists.
-    bool filled = WriteFile(write_end, options.input.data(), static_cast<DWORD>(options.input.size()), &written,
+    // Written before the child exists, so it must fit the pipe's buffer: a larger text is
+    // refused rather than left waiting for a reader.
+    bool filled = options.input.size() <= PIPE_BUFFER_BYTES &&
+                  WriteFile(write_end, options.input.data(), static_cast<DWORD>(options.input.size()), &written,
                             nullptr) &&
                   written == options.input.size();
     CloseHandle(write_end);

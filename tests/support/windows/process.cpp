@@ -3,6 +3,7 @@
 // exit status into a file, and a folder on either side is the same through Wine's drive
 // mapping. This works under Wine only, which is where these tests run.
 #include "support/devserver.h"
+#include "support/waiting.h"
 #include "wine.h"
 
 #include <windows.h>
@@ -43,7 +44,7 @@ int run_and_wait(const std::vector<std::string>& argv, const std::filesystem::pa
     std::string script = "(" + wine::shell_command(argv) + ") >>" + wine::quoted(wine::unix_path(log)) + " 2>&1; echo $? >" +
                          wine::quoted(wine::unix_path(status));
     if (!wine::start_shell(script)) return -1;
-    auto line = wine::wait_for_line(status, std::chrono::seconds(120));
+    auto line = first_line_of(status, std::chrono::seconds(120));
     return line ? std::stoi(*line) : -1;
 }
 
@@ -59,8 +60,8 @@ std::expected<DevServer, std::string> DevServer::start(Options options) {
     std::string script = "echo $$ >" + wine::quoted(wine::unix_path(pid_file)) + "; " + wine::shell_command(argv) + " >>" +
                          wine::quoted(wine::unix_path(root.path() / "server.log")) + " 2>&1";
     if (!wine::start_shell(script)) return std::unexpected("cannot start " + devserver_path().string());
-    auto pid = wine::wait_for_line(pid_file, std::chrono::seconds(20));
-    auto port = wine::wait_for_line(port_file, std::chrono::seconds(20));
+    auto pid = first_line_of(pid_file, std::chrono::seconds(20));
+    auto port = first_line_of(port_file, std::chrono::seconds(20));
     if (!pid || !port) return std::unexpected("qlm-devserver wrote no port file: " + read_text(root.path() / "server.log"));
     std::string ca = read_text(options.keys / "ca.pem");
     return DevServer(std::move(root), std::stoi(*pid), std::stoi(*port), std::move(ca), options.keys);

@@ -73,14 +73,4 @@ std::string shell_command(const std::vector<std::string>& argv) {
     return line;
 }
 
-std::optional<std::string> wait_for_line(const std::filesystem::path& path, std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::string text = read_text(path);
-        if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
-}
-
 }  // namespace qlm::test::wine

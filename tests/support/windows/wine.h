@@ -26,8 +26,5 @@ std::string quoted(const std::string& text);
 // Runs `script` with /bin/sh on the Linux side; nothing waits for it.
 bool start_shell(const std::string& script);
 
-// Waits for `path` to hold a whole line (as the Linux side writes a process id or port);
-// the line, or nothing after `limit`.
-std::optional<std::string> wait_for_line(const std::filesystem::path& path, std::chrono::seconds limit);
 
 }  // namespace qlm::test::wine
