@@ -170,7 +170,7 @@ TEST_P(Background, LitAndPlainPartsTileTheWindow) {
         for (std::size_t j = i + 1; j < all.size(); ++j) {
             const shell::Rect& b = all[j];
             const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
-            EXPECT_TRUE(apart) << "part " << i << " overlaps part " << j;
+            EXPECT_TRUE(apart) << "tile " << i << " overlaps tile " << j;
         }
     }
     // Without overlaps, equal area means every pixel is drawn exactly once.
@@ -179,7 +179,7 @@ TEST_P(Background, LitAndPlainPartsTileTheWindow) {
     EXPECT_LT(lit, 0.6 * layout_.width * layout_.height);
 }
 
-TEST_P(Background, LitPartsThatTouchAreOnePart) {
+TEST_P(Background, LitTilesShareARegionExactlyWhenTheyAreJoinedByTouch) {
     const BackdropSplit split = split_backdrop(layout_);
     const std::vector<std::vector<shell::Rect>> regions = lit_regions(split);
     ASSERT_FALSE(regions.empty());
@@ -196,12 +196,26 @@ TEST_P(Background, LitPartsThatTouchAreOnePart) {
                       1);
         for (std::size_t j = i + 1; j < regions.size(); ++j)
             for (const shell::Rect& a : regions[i])
-                for (const shell::Rect& b : regions[j]) EXPECT_FALSE(touch(a, b)) << "parts " << i << " and " << j;
+                for (const shell::Rect& b : regions[j]) EXPECT_FALSE(touch(a, b)) << "regions " << i << " and " << j;
+        // Nor does a region hold tiles that no chain of touching tiles joins.
+        std::vector<bool> reached(regions[i].size(), false);
+        std::vector<std::size_t> next{0};
+        reached[0] = true;
+        while (!next.empty()) {
+            const shell::Rect from = regions[i][next.back()];
+            next.pop_back();
+            for (std::size_t k = 0; k < regions[i].size(); ++k)
+                if (!reached[k] && touch(from, regions[i][k])) {
+                    reached[k] = true;
+                    next.push_back(k);
+                }
+        }
+        EXPECT_EQ(std::ranges::count(reached, false), 0) << "region " << i << " is not joined";
     }
     EXPECT_EQ(tiles, split.lit.size());
 }
 
-TEST_P(Background, KeptBackdropBringsOnePartUpToDateAtATime) {
+TEST_P(Background, KeptBackdropBringsOneRegionUpToDateAtATime) {
     auto frame = [&](auto draw) {
         shell::begin_frame();
         shell::set_default_camera();
@@ -239,19 +253,19 @@ TEST_P(Background, KeptBackdropBringsOnePartUpToDateAtATime) {
     shell::Image last = from_kept(t0);
     EXPECT_EQ(off(last, at_t0, at_t1, [](int, int) { return false; }), 0) << "the first frame is the whole picture";
     ASSERT_GE(kept.regions.size(), 2u);
-    // Each frame at t1 brings one more part to t1 and leaves the others at t0.
+    // Each frame at t1 brings one more region to t1 and leaves the others at t0.
     std::vector<shell::Rect> done;
-    for (std::size_t part = 0; part < kept.regions.size(); ++part) {
-        SCOPED_TRACE(::testing::Message() << "part " << part);
+    for (std::size_t region = 0; region < kept.regions.size(); ++region) {
+        SCOPED_TRACE(::testing::Message() << "region " << region);
         const shell::Image now = from_kept(t1);
-        done.insert(done.end(), kept.regions[part].begin(), kept.regions[part].end());
+        done.insert(done.end(), kept.regions[region].begin(), kept.regions[region].end());
         // The target's rows run the other way, so a lake highlight may round apart here and there.
         EXPECT_LE(off(now, at_t0, at_t1, [&](int x, int y) { return inside(done, x, y); }), now.width * now.height / 10000);
-        // The part did change, so the frame above shows which one was drawn.
+        // The region did change, so the frame above shows which one was drawn.
         EXPECT_GT(off(now, last, last, [](int, int) { return false; }), 100);
         last = now;
     }
-    // Every part is younger than the interval: the next frame draws none of them.
+    // Every region is younger than the interval: the next frame draws none of them.
     const shell::Image soon = from_kept(t1 + AMBIENT_INTERVAL / 2);
     EXPECT_EQ(off(soon, last, last, [](int, int) { return false; }), 0);
 }
