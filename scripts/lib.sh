@@ -43,10 +43,10 @@ qlm_ensure_display() {
 # without a display, and no later program of that server can open a window: drawing
 # programs start on a new server.
 qlm_wine_stop_server() {
+  [ -d "$1" ] || return 0
   local server
   server=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
-  [ -x "$server" ] || server=$(command -v wineserver)
-  [ -d "$1" ] || return 0
+  [ -x "$server" ] || server=$(command -v wineserver) || return 0
   local prefix
   prefix=$(cd "$1" && pwd)  # Wine takes only an absolute prefix
   WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
