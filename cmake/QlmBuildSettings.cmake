@@ -8,6 +8,9 @@ set(QLM_SERVICE_CA_CERT "" CACHE FILEPATH "PEM file of the service CA, embedded;
 set(QLM_KNOWN_LAUNCHER_DIGESTS "" CACHE STRING "SHA-256 digests of earlier launcher builds for this platform (list)")
 option(QLM_LOCAL_SIGN_IN_TEST "Sign in against plain HTTP on 127.0.0.1:8080 and skip updates" OFF)
 set(QLM_LAUNCHER_BUILD 16 CACHE STRING "This launcher's build number")
+# The hooks that tests drive a launcher through (recorded notifications, recorded frames, a
+# stepped clock); a player's build holds none of them.
+option(QLM_TEST_HOOKS "Build the test hooks into the launcher" OFF)
 # The fonts are read where the player's system keeps them; the built-in font stands in
 # for any that is missing.
 if(WIN32)
