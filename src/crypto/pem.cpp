@@ -4,11 +4,12 @@
 
 namespace qlm::crypto {
 
-std::size_t count_pem_certificates(std::string_view pem) { return backend::read_pem_certificates(pem).certificates; }
+PemCertificates read_pem_certificates(std::string_view pem) { return backend::read_pem_certificates(pem); }
 
-bool is_pem_certificate(std::string_view pem) {
-    backend::PemReading reading = backend::read_pem_certificates(pem);
-    return reading.certificates > 0 && !reading.unreadable_block;
+std::optional<std::vector<Certificate>> trust_anchors_of(std::string_view pem) {
+    PemCertificates reading = backend::read_pem_certificates(pem);
+    if (reading.certificates.empty() || reading.unreadable_block) return std::nullopt;
+    return std::move(reading.certificates);
 }
 
 }  // namespace qlm::crypto

@@ -77,10 +77,20 @@ std::expected<Client, Message> make_service_client(std::string_view ca_pem) {
 }
 
 std::expected<Client, Message> make_service_client(std::string_view ca_pem, std::chrono::milliseconds request_limit) {
-    if (!crypto::is_pem_certificate(ca_pem)) return std::unexpected(Message(CLIENT_CA_UNREADABLE));
+    // The file is read here, once, and nowhere else: the backends see only its DER.
+    auto anchors = crypto::trust_anchors_of(ca_pem);
+    if (!anchors) return std::unexpected(Message(CLIENT_CA_UNREADABLE));
+    return make_service_client(std::move(*anchors), request_limit);
+}
+
+std::expected<Client, Message> make_service_client(TrustAnchors anchors, std::chrono::milliseconds request_limit) {
+    // No anchor must never come to mean "whatever the system trusts".
+    if (anchors.empty() || std::ranges::any_of(anchors, [](const auto& der) { return der.empty(); }))
+        return std::unexpected(Message(CLIENT_CA_UNREADABLE));
     auto config = std::make_unique<ClientConfig>();
     config->https_only = true;
-    config->ca_pem = std::string(ca_pem);
+    config->trust = Trust::anchors;
+    config->anchors = std::make_shared<const TrustAnchors>(std::move(anchors));
     config->total_limit = request_limit;
     config->connect_limit = std::chrono::seconds(8);
     config->session = backend::open_session();
@@ -90,6 +100,7 @@ std::expected<Client, Message> make_service_client(std::string_view ca_pem, std:
 Client make_test_client() {
     auto config = std::make_unique<ClientConfig>();
     config->https_only = false;
+    config->trust = Trust::system_roots;
     config->session = backend::open_session();
     return Client(std::move(config));
 }

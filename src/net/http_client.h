@@ -1,5 +1,5 @@
-// HTTP(S) client over libcurl: the service client that trusts only the built-in CA, and
-// the test client for the plain-http sign-in backend. A response's body is pulled by the
+// HTTP(S) client: the service client that trusts only the built-in CA, and the test client
+// for the plain-http sign-in backend. A response's body is pulled by the
 // caller in reads it sizes itself, so a large download never sits in memory.
 #pragma once
 
@@ -127,8 +127,13 @@ private:
     std::unique_ptr<ClientConfig> config_;
 };
 
-// Message of a service client that cannot be made (its CA does not read as PEM).
+// Message of a service client that cannot be made: its CA does not read completely as PEM,
+// or it names no certificate at all.
 inline constexpr std::string_view CLIENT_CA_UNREADABLE = "Release verification failed.";
+
+// The certificates a service client trusts, each in DER (crypto reads them from the PEM file).
+// A chain must end at one of them byte for byte; there is no fallback to the system's roots.
+using TrustAnchors = std::vector<std::vector<std::byte>>;
 
 // The game server's client: the built-in CA as the only trust anchor, 120 s per request,
 // 8 s to connect, no redirects, https only.
@@ -140,8 +145,13 @@ std::expected<Client, Message> make_service_client(std::string_view ca_pem);
 // The same again with a shorter whole-request limit, so tests can let it pass.
 std::expected<Client, Message> make_service_client(std::string_view ca_pem, std::chrono::milliseconds request_limit);
 
-// The local sign-in test's client: default public roots, no time limits, no redirects,
-// plain http allowed.
+// The same client over anchors already read; an empty list, or an empty certificate in it,
+// is refused.
+std::expected<Client, Message> make_service_client(TrustAnchors anchors,
+                                                   std::chrono::milliseconds request_limit = std::chrono::seconds(120));
+
+// The local sign-in test's client: the system's default public roots, no time limits, no
+// redirects, plain http allowed. Never used for the game server's releases or hub.
 Client make_test_client();
 
 }  // namespace qlm::net

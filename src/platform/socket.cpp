@@ -16,6 +16,10 @@ struct LoopbackListener::Native {
     detail::OwnedSocket socket;
 };
 
+struct TcpStream::Native {
+    detail::OwnedSocket socket;
+};
+
 namespace {
 
 std::error_code closed() { return std::make_error_code(std::errc::bad_file_descriptor); }
@@ -92,5 +96,46 @@ std::expected<std::optional<Connection>, std::error_code> LoopbackListener::acce
 }
 
 void LoopbackListener::close() { native_.reset(); }
+
+TcpStream::TcpStream(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+TcpStream::TcpStream(TcpStream&& other) noexcept = default;
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept = default;
+TcpStream::~TcpStream() = default;
+
+std::expected<TcpStream, StreamFailure> TcpStream::connect(std::string_view host, std::uint16_t port, Deadline deadline) {
+    auto socket = detail::connect_stream(host, port, deadline);
+    if (!socket) return std::unexpected(socket.error());
+    return TcpStream(std::make_unique<Native>(std::move(*socket)));
+}
+
+std::expected<void, StreamFailure> TcpStream::send_all(std::string_view bytes, Deadline deadline) {
+    auto socket = socket_of(native_);
+    if (!socket) return std::unexpected(StreamFailure::broken);
+    while (!bytes.empty()) {
+        auto sent = detail::send_now(*socket, bytes);
+        if (!sent) return std::unexpected(sent.error());
+        if (*sent) {
+            bytes.remove_prefix(**sent);
+            continue;
+        }
+        auto ready = detail::wait_until(*socket, detail::Readiness::write, deadline);
+        if (!ready) return std::unexpected(ready.error());
+        if (!*ready) return std::unexpected(StreamFailure::timed_out);
+    }
+    return {};
+}
+
+std::expected<std::size_t, StreamFailure> TcpStream::receive_some(std::span<char> out, Deadline deadline) {
+    auto socket = socket_of(native_);
+    if (!socket || out.empty()) return std::unexpected(StreamFailure::broken);
+    for (;;) {
+        auto got = detail::receive_now(*socket, out);
+        if (!got) return std::unexpected(got.error());
+        if (*got) return **got;
+        auto ready = detail::wait_until(*socket, detail::Readiness::read, deadline);
+        if (!ready) return std::unexpected(ready.error());
+        if (!*ready) return std::unexpected(StreamFailure::timed_out);
+    }
+}
 
 }  // namespace qlm::platform

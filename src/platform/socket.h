@@ -1,7 +1,8 @@
-// Loopback TCP for the sign-in callback: a listener on 127.0.0.1 with a port the system
-// picks, polled without waiting, and connections read and written in waiting mode with
-// time-outs. Neither is inherited by programs this one starts, and writes never raise
-// SIGPIPE.
+// TCP: for the sign-in callback, a listener on 127.0.0.1 with a port the system picks,
+// polled without waiting, and connections read and written in waiting mode with time-outs;
+// for the HTTPS client's own transport (where the system's TLS does not bring sockets of its
+// own), outgoing connections whose every wait ends at the caller's deadline. None is
+// inherited by programs this one starts, and writes never raise SIGPIPE.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,41 @@
 #include <system_error>
 
 namespace qlm::platform {
+
+// Why an outgoing connection gave no bytes.
+enum class StreamFailure {
+    resolve,    // the host name did not resolve
+    connect,    // no address took the connection
+    timed_out,  // the deadline passed first
+    broken,     // reset or failed after it was made
+};
+
+// An outgoing TCP connection, closed when dropped. Non-blocking underneath: a wait never
+// outlasts the deadline it is given.
+class TcpStream {
+public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // Resolves `host` (a name or a dotted address) and connects to the first of its
+    // addresses that takes the connection before `deadline`.
+    static std::expected<TcpStream, StreamFailure> connect(std::string_view host, std::uint16_t port, Deadline deadline);
+
+    TcpStream(TcpStream&& other) noexcept;
+    TcpStream& operator=(TcpStream&& other) noexcept;
+    ~TcpStream();
+
+    // Sends every byte of `bytes` before `deadline`.
+    std::expected<void, StreamFailure> send_all(std::string_view bytes, Deadline deadline);
+
+    // Waits for bytes (their count, at most out.size(), which is not 0), the peer's end of
+    // the stream (0), or `deadline`.
+    std::expected<std::size_t, StreamFailure> receive_some(std::span<char> out, Deadline deadline);
+
+private:
+    struct Native;
+    explicit TcpStream(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
+};
 
 // One accepted connection, closed when dropped.
 class Connection {

@@ -151,8 +151,8 @@ TEST(Pem, ReadsCertificatesOnly) {
         {body_changed, false},
         {"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_pem_certificate(c.text), c.ok) << c.text.substr(0, 80);
-    EXPECT_EQ(count_pem_certificates(ca + ca), 2u);
+    for (const auto& c : cases) EXPECT_EQ(trust_anchors_of(c.text).has_value(), c.ok) << c.text.substr(0, 80);
+    EXPECT_EQ(read_pem_certificates(ca + ca).certificates.size(), 2u);
 }
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -218,9 +218,39 @@ TEST(Pem, BlockFraming) {
          .ok = false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(count_pem_certificates(c.text), c.certificates) << c.name;
-        EXPECT_EQ(is_pem_certificate(c.text), c.ok) << c.name;
+        EXPECT_EQ(read_pem_certificates(c.text).certificates.size(), c.certificates) << c.name;
+        EXPECT_EQ(trust_anchors_of(c.text).has_value(), c.ok) << c.name;
     }
+}
+
+// The anchors are the certificate's own DER bytes whatever the block's label or line ends:
+// the client compares its chain's root with them byte for byte.
+TEST(Pem, AnchorsAreTheSameDerUnderEveryFraming) {
+    const std::string ca(build::service_ca_certificate());
+    auto anchors = trust_anchors_of(ca);
+    ASSERT_TRUE(anchors);
+    ASSERT_EQ(anchors->size(), 1u);
+    const Certificate& der = anchors->front();
+    // A SEQUENCE with a two-byte length that covers exactly the rest.
+    ASSERT_GT(der.size(), 4u);
+    EXPECT_EQ(der[0], std::byte{0x30});
+    EXPECT_EQ(der[1], std::byte{0x82});
+    EXPECT_EQ((std::to_integer<std::size_t>(der[2]) << 8 | std::to_integer<std::size_t>(der[3])) + 4, der.size());
+    std::string base64;
+    for (char c : ca.substr(ca.find('\n') + 1, ca.find("-----END") - ca.find('\n') - 1))
+        if (c != '\n') base64.push_back(c);
+    std::size_t padding = base64.ends_with("==") ? 2 : base64.ends_with('=') ? 1 : 0;
+    EXPECT_EQ(der.size(), base64.size() / 4 * 3 - padding);
+
+    for (const std::string& framing : {replaced(ca, "CERTIFICATE", "X509 CERTIFICATE"), replaced(ca, "\n", "\r\n"),
+                                       "issued for the launcher\n" + ca}) {
+        auto again = trust_anchors_of(framing);
+        ASSERT_TRUE(again) << framing;
+        EXPECT_EQ(*again, *anchors) << framing;
+    }
+    auto two = trust_anchors_of(ca + replaced(ca, "CERTIFICATE", "X509 CERTIFICATE"));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(*two, (std::vector<Certificate>{der, der}));
 }
 
 }  // namespace

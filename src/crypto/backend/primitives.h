@@ -2,6 +2,7 @@
 #pragma once
 
 #include "crypto/ed25519.h"
+#include "crypto/pem.h"
 
 #include <cstddef>
 #include <span>
@@ -14,13 +15,8 @@ namespace qlm::crypto::backend {
 bool ed25519_verify(const Ed25519PublicKey& key, std::span<const std::byte> message,
                     std::span<const std::byte, 64> signature);
 
-struct PemReading {
-    std::size_t certificates = 0;
-    // A block that began like PEM but did not read as a certificate.
-    bool unreadable_block = false;
-};
-
-// Every certificate block of `pem` read in order, stopping at the first that fails.
-PemReading read_pem_certificates(std::string_view pem);
+// Every certificate block of `pem` read in order into DER, stopping at the first block
+// that fails.
+PemCertificates read_pem_certificates(std::string_view pem);
 
 }  // namespace qlm::crypto::backend

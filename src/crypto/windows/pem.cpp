@@ -122,8 +122,8 @@ bool is_certificate(const std::vector<BYTE>& der) {
 
 }  // namespace
 
-PemReading read_pem_certificates(std::string_view pem) {
-    PemReading result;
+PemCertificates read_pem_certificates(std::string_view pem) {
+    PemCertificates result;
     if (pem.size() > MAXDWORD) return result;
     Lines lines(pem);
     std::string name;
@@ -137,7 +137,10 @@ PemReading read_pem_certificates(std::string_view pem) {
             result.unreadable_block = true;
             break;
         }
-        if (certificate_name) ++result.certificates;
+        if (certificate_name) {
+            auto* first = reinterpret_cast<const std::byte*>(der->data());
+            result.certificates.emplace_back(first, first + der->size());
+        }
     }
     return result;
 }

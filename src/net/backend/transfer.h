@@ -21,9 +21,17 @@ struct Session;
 std::shared_ptr<Session> open_session();
 }  // namespace backend
 
+// Where a client's TLS chains may end.
+enum class Trust {
+    anchors,       // at one of the config's anchors, byte for byte; without one, nowhere
+    system_roots,  // at a root the system trusts (the local sign-in test's client only)
+};
+
 struct ClientConfig {
     bool https_only = true;
-    std::string ca_pem;  // empty: the platform's default roots
+    Trust trust = Trust::anchors;
+    // Shared with the transfers, which may outlive the client that made them.
+    std::shared_ptr<const TrustAnchors> anchors = std::make_shared<const TrustAnchors>();
     std::optional<std::chrono::milliseconds> total_limit;
     std::optional<std::chrono::milliseconds> connect_limit;
     std::shared_ptr<backend::Session> session;

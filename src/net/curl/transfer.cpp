@@ -5,6 +5,8 @@
 #include "net/backend/transfer.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +56,30 @@ NoResponseReason reason_of(CURLcode code) {
     }
 }
 
+// Runs as each new TLS connection is set up, after libcurl has loaded whatever CA settings
+// it has: the context's store is replaced by one that holds the anchors and nothing else,
+// so no CA file, CA folder (libcurl's CAPATH, looked up by hash while verifying) or
+// built-in default of the TLS library can add a root.
+CURLcode trust_only_anchors(CURL*, void* ssl_ctx, void* anchors_ptr) {
+    const auto& anchors = *static_cast<const TrustAnchors*>(anchors_ptr);
+    if (anchors.empty()) return CURLE_SSL_CACERT_BADFILE;
+    X509_STORE* store = X509_STORE_new();
+    if (!store) return CURLE_OUT_OF_MEMORY;
+    for (const auto& der : anchors) {
+        auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+        const unsigned char* end = bytes + der.size();
+        X509* cert = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
+        bool added = cert && bytes == end && X509_STORE_add_cert(store, cert) == 1;
+        X509_free(cert);
+        if (!added) {
+            X509_STORE_free(store);
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+    }
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+    return CURLE_OK;
+}
+
 }  // namespace
 
 // The multi handle keeps a client's connections for its next request.
@@ -99,12 +125,17 @@ public:
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::on_header);
         curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        if (!config.ca_pem.empty()) {
-            // The blob replaces CAINFO, but CAPATH would still add the system's roots.
-            curl_blob blob{const_cast<char*>(config.ca_pem.data()), config.ca_pem.size(), CURL_BLOB_COPY};
+        if (config.trust == Trust::anchors) {
+            if (config.anchors->empty()) return false;
+            anchors_ = config.anchors;
+            // Nothing for libcurl to load or to keep in its CA cache; the store is ours.
             curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
             curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
-            curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
+            curl_easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &trust_only_anchors) != CURLE_OK) return false;
+            curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, const_cast<TrustAnchors*>(anchors_.get()));
         }
         auto total = request.time_limit ? request.time_limit : config.total_limit;
         stall_ = request.stall;
@@ -274,6 +305,7 @@ private:
     }
 
     std::shared_ptr<Session> multi_;
+    std::shared_ptr<const TrustAnchors> anchors_;
     CURL* easy_;
     curl_slist* headers_ = nullptr;
     bool added_ = false;

@@ -3,11 +3,11 @@
 // the handshake runs with manual validation, the chain and the name are checked by us, and
 // only then does the first byte of the request leave.
 #include "net/backend/http1_exchange.h"
+#include "net/backend/schannel_records.h"
 #include "net/host_names.h"
 #include "net/http1.h"
+#include "platform/socket.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #define SECURITY_WIN32
 #include <schannel.h>
@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <span>
 #include <utility>
 #include <string>
@@ -37,76 +36,27 @@ std::string code_text(const char* what, long code) {
     return std::string(what) + text;
 }
 
-// Waits for `s` to become readable (or writable); false when `deadline` passes first.
-std::expected<void, StreamError> wait_socket(SOCKET s, bool write, Clock::time_point deadline) {
-    for (;;) {
-        auto now = Clock::now();
-        if (now >= deadline) return std::unexpected(StreamError::TimedOut);
-        auto left = std::min<long long>(std::chrono::duration_cast<milliseconds>(deadline - now).count() + 1, 60000);
-        timeval tv{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-        fd_set ready;
-        fd_set failed;
-        FD_ZERO(&ready);
-        FD_ZERO(&failed);
-        FD_SET(s, &ready);
-        FD_SET(s, &failed);
-        int n = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &tv);
-        if (n < 0) return std::unexpected(StreamError::Broken);
-        if (n > 0) return {};
-    }
+// The stream's error for a socket's failure.
+StreamError stream_error(platform::StreamFailure failure) {
+    return failure == platform::StreamFailure::timed_out ? StreamError::TimedOut : StreamError::Broken;
 }
-
-std::expected<void, StreamError> send_raw(SOCKET s, std::string_view bytes, Clock::time_point deadline) {
-    while (!bytes.empty()) {
-        int n = ::send(s, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (WSAGetLastError() != WSAEWOULDBLOCK) return std::unexpected(StreamError::Broken);
-        if (auto ready = wait_socket(s, true, deadline); !ready) return ready;
-    }
-    return {};
-}
-
-std::expected<std::size_t, StreamError> receive_raw(SOCKET s, std::span<char> out, Clock::time_point deadline) {
-    for (;;) {
-        int n = ::recv(s, out.data(), static_cast<int>(std::min<std::size_t>(out.size(), 1 << 20)), 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (WSAGetLastError() != WSAEWOULDBLOCK) return std::unexpected(StreamError::Broken);
-        if (auto ready = wait_socket(s, false, deadline); !ready) return std::unexpected(ready.error());
-    }
-}
-
-class Socket {
-public:
-    explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-    Socket(Socket&& other) noexcept : s_(std::exchange(other.s_, INVALID_SOCKET)) {}
-    Socket& operator=(Socket&& other) noexcept {
-        std::swap(s_, other.s_);
-        return *this;
-    }
-    ~Socket() {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-    }
-    SOCKET get() const { return s_; }
-
-private:
-    SOCKET s_;
-};
 
 class PlainStream final : public ByteStream {
 public:
-    explicit PlainStream(Socket socket) : socket_(std::move(socket)) {}
+    explicit PlainStream(platform::TcpStream socket) : socket_(std::move(socket)) {}
     std::expected<void, StreamError> send(std::string_view bytes, Clock::time_point deadline) override {
-        return send_raw(socket_.get(), bytes, deadline);
+        auto sent = socket_.send_all(bytes, deadline);
+        if (!sent) return std::unexpected(stream_error(sent.error()));
+        return {};
     }
     std::expected<std::size_t, StreamError> receive(std::span<char> out, Clock::time_point deadline) override {
-        return receive_raw(socket_.get(), out, deadline);
+        auto got = socket_.receive_some(out, deadline);
+        if (!got) return std::unexpected(stream_error(got.error()));
+        return *got;
     }
 
 private:
-    Socket socket_;
+    platform::TcpStream socket_;
 };
 
 // Why a connection could not be made, with the reason the caller reports.
@@ -115,41 +65,22 @@ struct Failure {
     std::string detail;
 };
 
-// The trust anchors as DER, from PEM text that is known to read.
-std::vector<std::vector<BYTE>> anchors_of(std::string_view pem) {
-    std::vector<std::vector<BYTE>> anchors;
-    constexpr std::string_view begin = "-----BEGIN CERTIFICATE-----";
-    constexpr std::string_view end = "-----END CERTIFICATE-----";
-    for (std::size_t at = pem.find(begin); at != std::string_view::npos; at = pem.find(begin, at + 1)) {
-        auto stop = pem.find(end, at);
-        if (stop == std::string_view::npos) break;
-        std::string block(pem.substr(at, stop + end.size() - at));
-        DWORD size = 0;
-        if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                  &size, nullptr, nullptr))
-            continue;
-        std::vector<BYTE> der(size);
-        if (CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, der.data(),
-                                 &size, nullptr, nullptr))
-            anchors.push_back(std::move(der));
-    }
-    return anchors;
-}
-
 struct StoreCloser {
     void operator()(void* store) const { CertCloseStore(store, 0); }
 };
 using Store = std::unique_ptr<void, StoreCloser>;
 
 // The chain of `leaf` (with the intermediates the server sent) must end at one of
-// `anchors` byte for byte; without anchors, at a root the system trusts.
-bool chain_ends_at_anchor(PCCERT_CONTEXT leaf, const std::vector<std::vector<BYTE>>& anchors, std::string& why) {
+// `anchors` byte for byte, or with Trust::system_roots at a root the system trusts. No
+// anchor with Trust::anchors is no chain at all, never the system's roots.
+bool chain_ends_at_anchor(PCCERT_CONTEXT leaf, Trust trust, const TrustAnchors& anchors, std::string& why) {
+    if (trust == Trust::anchors && anchors.empty()) return why = "no trust anchor", false;
     Store own(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
     Store extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
     if (!own || !extra) return why = "no certificate store", false;
     for (const auto& der : anchors)
-        CertAddEncodedCertificateToStore(own.get(), X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
-                                         CERT_STORE_ADD_ALWAYS, nullptr);
+        CertAddEncodedCertificateToStore(own.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                         static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr);
     CertAddStoreToCollection(extra.get(), own.get(), 0, 0);
     if (leaf->hCertStore) CertAddStoreToCollection(extra.get(), leaf->hCertStore, 0, 0);
 
@@ -167,14 +98,14 @@ bool chain_ends_at_anchor(PCCERT_CONTEXT leaf, const std::vector<std::vector<BYT
     std::unique_ptr<const CERT_CHAIN_CONTEXT, decltype(&CertFreeCertificateChain)> owned(chain, &CertFreeCertificateChain);
 
     // Our own root is untrusted to the system, and that is all it may be.
-    DWORD tolerated = anchors.empty() ? 0 : CERT_TRUST_IS_UNTRUSTED_ROOT;
+    DWORD tolerated = trust == Trust::anchors ? CERT_TRUST_IS_UNTRUSTED_ROOT : 0;
     DWORD errors = chain->TrustStatus.dwErrorStatus & ~tolerated;
     if (errors != CERT_TRUST_NO_ERROR) return why = code_text("certificate chain not valid", static_cast<long>(errors)), false;
     if (chain->cChain != 1 || chain->rgpChain[0]->cElement == 0) return why = "certificate chain not simple", false;
-    if (anchors.empty()) return true;
+    if (trust == Trust::system_roots) return true;
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
-    bool pinned = std::any_of(anchors.begin(), anchors.end(), [&](const std::vector<BYTE>& der) {
+    bool pinned = std::any_of(anchors.begin(), anchors.end(), [&](const std::vector<std::byte>& der) {
         return der.size() == root->cbCertEncoded && std::memcmp(der.data(), root->pbCertEncoded, der.size()) == 0;
     });
     if (!pinned) why = "certificate chain ends at another root";
@@ -215,7 +146,7 @@ bool names_host(PCCERT_CONTEXT leaf, std::string_view host, std::string& why) {
 
 class TlsStream final : public ByteStream {
 public:
-    explicit TlsStream(Socket socket) : socket_(std::move(socket)) {
+    explicit TlsStream(platform::TcpStream socket) : socket_(std::move(socket)) {
         SecInvalidateHandle(&credentials_);
         SecInvalidateHandle(&context_);
     }
@@ -227,7 +158,7 @@ public:
     TlsStream& operator=(const TlsStream&) = delete;
 
     // The handshake and our checks of the server; nothing of the request is sent here.
-    std::expected<void, Failure> connect(std::string_view host, const std::string& ca_pem, Clock::time_point deadline,
+    std::expected<void, Failure> connect(std::string_view host, const ClientConfig& config, Clock::time_point deadline,
                                          NoResponseReason on_time_out) {
         SCHANNEL_CRED settings{};
         settings.dwVersion = SCHANNEL_CRED_VERSION;
@@ -268,9 +199,9 @@ public:
                                                 0, first ? &context_ : nullptr, &out_desc, &got_flags, nullptr);
             first = false;
             if (out[0].pvBuffer && out[0].cbBuffer > 0) {
-                auto sent = send_raw(socket_.get(), {static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer}, deadline);
+                auto sent = socket_.send_all({static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer}, deadline);
                 FreeContextBuffer(out[0].pvBuffer);
-                if (!sent) return std::unexpected(fail_on(sent.error(), "handshake"));
+                if (!sent) return std::unexpected(fail_on(stream_error(sent.error()), "handshake"));
             }
             if (status == SEC_E_INCOMPLETE_MESSAGE) {
                 need_input = true;
@@ -294,7 +225,7 @@ public:
             return std::unexpected(Failure{NoResponseReason::Tls, "server sent no certificate"});
         std::unique_ptr<const CERT_CONTEXT, decltype(&CertFreeCertificateContext)> owned(leaf, &CertFreeCertificateContext);
         std::string why;
-        if (!chain_ends_at_anchor(leaf, anchors_of(ca_pem), why) || !names_host(leaf, host, why))
+        if (!chain_ends_at_anchor(leaf, config.trust, *config.anchors, why) || !names_host(leaf, host, why))
             return std::unexpected(Failure{NoResponseReason::Tls, why});
         return {};
     }
@@ -312,7 +243,8 @@ public:
             SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
             if (EncryptMessage(&context_, 0, &desc, 0) != SEC_E_OK) return std::unexpected(StreamError::Broken);
             std::size_t total = parts[0].cbBuffer + parts[1].cbBuffer + parts[2].cbBuffer;
-            if (auto sent = send_raw(socket_.get(), std::string_view(record).substr(0, total), deadline); !sent) return sent;
+            if (auto sent = socket_.send_all(std::string_view(record).substr(0, total), deadline); !sent)
+                return std::unexpected(stream_error(sent.error()));
             bytes.remove_prefix(n);
         }
         return {};
@@ -334,7 +266,8 @@ public:
                                       {0, SECBUFFER_EMPTY, nullptr}};
                 SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
                 SECURITY_STATUS status = DecryptMessage(&context_, &desc, 0, nullptr);
-                if (status == SEC_E_OK) {
+                switch (record_outcome(status)) {
+                case RecordOutcome::data: {
                     // The record is decrypted in place: its text stays in encrypted_, which is
                     // not touched again until that text has been handed out.
                     std::size_t extra = 0;
@@ -346,12 +279,10 @@ public:
                     start_ = encrypted_.size() - std::min<std::size_t>(extra, encrypted_.size() - start_);
                     continue;
                 }
-                // The server's close_notify: the only clean end of a TLS stream.
-                if (status == SEC_I_CONTEXT_EXPIRED) {
-                    closed_ = true;
-                    return 0;
+                case RecordOutcome::closed: closed_ = true; return 0;
+                case RecordOutcome::need_more: break;
+                case RecordOutcome::broken: return std::unexpected(StreamError::Broken);
                 }
-                if (status != SEC_E_INCOMPLETE_MESSAGE) return std::unexpected(StreamError::Broken);
             }
             auto got = read_more(deadline);
             if (!got) return std::unexpected(got.error());
@@ -369,12 +300,13 @@ private:
         start_ = 0;
         const std::size_t had = encrypted_.size();
         encrypted_.resize(had + RECEIVE_BYTES);
-        auto got = receive_raw(socket_.get(), std::span<char>(encrypted_).subspan(had), deadline);
+        auto got = socket_.receive_some(std::span<char>(encrypted_).subspan(had), deadline);
         encrypted_.resize(had + (got ? *got : 0));
-        return got;
+        if (!got) return std::unexpected(stream_error(got.error()));
+        return *got;
     }
 
-    Socket socket_;
+    platform::TcpStream socket_;
     CredHandle credentials_;
     CtxtHandle context_;
     SecPkgContext_StreamSizes sizes_{};
@@ -386,53 +318,35 @@ private:
 };
 
 // A connected socket to `url`'s host, or why there is none.
-std::expected<Socket, Failure> connect_to(const http1::Url& url, Clock::time_point deadline, NoResponseReason on_time_out) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    std::string port = std::to_string(url.port);
-    if (getaddrinfo(url.host.c_str(), port.c_str(), &hints, &found) != 0 || !found)
-        return std::unexpected(Failure{NoResponseReason::Resolve, "cannot resolve " + url.host});
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
-    Failure last{NoResponseReason::Connect, "no address to connect to"};
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        // Not inherited: a started game or hand-over launcher must not hold the connection.
-        Socket s(WSASocketW(a->ai_family, a->ai_socktype, a->ai_protocol, nullptr, 0,
-                            WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
-        if (s.get() == INVALID_SOCKET) continue;
-        u_long non_blocking = 1;
-        if (ioctlsocket(s.get(), FIONBIO, &non_blocking) != 0) continue;
-        if (::connect(s.get(), a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return s;
-        if (WSAGetLastError() != WSAEWOULDBLOCK) {
-            last = Failure{NoResponseReason::Connect, code_text("connect failed", WSAGetLastError())};
-            continue;
-        }
-        if (auto ready = wait_socket(s.get(), true, deadline); !ready) {
-            if (ready.error() == StreamError::TimedOut) return std::unexpected(Failure{on_time_out, "connect: time limit passed"});
-            last = Failure{NoResponseReason::Connect, "connect failed"};
-            continue;
-        }
-        int error = 0;
-        int length = sizeof error;
-        getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
-        if (error == 0) return s;
-        last = Failure{NoResponseReason::Connect, code_text("connect failed", error)};
+std::expected<platform::TcpStream, Failure> connect_to(const http1::Url& url, Clock::time_point deadline,
+                                                       NoResponseReason on_time_out) {
+    auto socket = platform::TcpStream::connect(url.host, url.port, deadline);
+    if (socket) return std::move(*socket);
+    switch (socket.error()) {
+    case platform::StreamFailure::resolve: return std::unexpected(Failure{NoResponseReason::Resolve, "cannot resolve " + url.host});
+    case platform::StreamFailure::timed_out: return std::unexpected(Failure{on_time_out, "connect: time limit passed"});
+    default: return std::unexpected(Failure{NoResponseReason::Connect, "connect failed"});
     }
-    return std::unexpected(last);
 }
 
 }  // namespace
 
-std::shared_ptr<Session> open_session() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    });
-    return std::make_shared<Session>();
+RecordOutcome record_outcome(long status) {
+    switch (status) {
+    // Under Wine the server's close_notify also comes as this, with no bytes: a record of
+    // no data is nothing yet, and the connection's close that follows it is then taken as
+    // a cut, never as the body's end.
+    case SEC_E_OK: return RecordOutcome::data;
+    case SEC_E_INCOMPLETE_MESSAGE: return RecordOutcome::need_more;
+    // The server's close_notify on Windows: the only clean end of a TLS stream. Whether it
+    // also ends the body is the HTTP framing's call.
+    case SEC_I_CONTEXT_EXPIRED: return RecordOutcome::closed;
+    // A renegotiation, or a record that does not decrypt: this client takes neither.
+    default: return RecordOutcome::broken;
+    }
 }
+
+std::shared_ptr<Session> open_session() { return std::make_shared<Session>(); }
 
 std::expected<std::unique_ptr<Transfer>, NoResponse> send(const ClientConfig& config, const Request& request) {
     auto url = http1::parse_url(request.url);
@@ -451,7 +365,7 @@ std::expected<std::unique_ptr<Transfer>, NoResponse> send(const ClientConfig& co
     std::unique_ptr<ByteStream> stream;
     if (url->scheme == http1::Scheme::Https) {
         auto tls = std::make_unique<TlsStream>(std::move(*socket));
-        if (auto made = tls->connect(url->host, config.ca_pem, connect_deadline, on_time_out); !made)
+        if (auto made = tls->connect(url->host, config, connect_deadline, on_time_out); !made)
             return std::unexpected(NoResponse{made.error().reason, std::move(made.error().detail)});
         stream = std::move(tls);
     } else {

@@ -2,6 +2,8 @@
 // the system's calls on a socket that is open.
 #pragma once
 
+#include "platform/socket.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -65,5 +67,22 @@ std::expected<std::uint16_t, std::error_code> local_port(SocketId socket);
 // A waiting connection, in waiting mode and not inheritable; nothing when none is pending,
 // which includes the errors the network passes up for a peer that went away.
 std::expected<std::optional<OwnedSocket>, std::error_code> accept_waiting(SocketId listener);
+
+// Outgoing connections: non-blocking sockets that no started program inherits.
+using Deadline = TcpStream::Deadline;
+
+// A socket connected to `host`:`port` before `deadline`.
+std::expected<OwnedSocket, StreamFailure> connect_stream(std::string_view host, std::uint16_t port, Deadline deadline);
+
+enum class Readiness { read, write };
+
+// Waits until `socket` can be read (or written) without waiting, or has failed; false when
+// `deadline` passes first.
+std::expected<bool, StreamFailure> wait_until(SocketId socket, Readiness which, Deadline deadline);
+
+// One send or receive that does not wait: the bytes moved (0 on receive is the peer's end),
+// or nothing when it would have to wait.
+std::expected<std::optional<std::size_t>, StreamFailure> send_now(SocketId socket, std::string_view bytes);
+std::expected<std::optional<std::size_t>, StreamFailure> receive_now(SocketId socket, std::span<char> out);
 
 }  // namespace qlm::platform::detail

@@ -1,5 +1,6 @@
-// Loopback sockets over BSD sockets. Connections come out of accept in waiting mode even
-// though the listener polls: Linux's accept4 does not pass O_NONBLOCK on.
+// Sockets over BSD sockets. Connections come out of accept in waiting mode even though the
+// listener polls: Linux's accept4 does not pass O_NONBLOCK on. Outgoing connections stay
+// non-blocking and wait in poll, so a deadline holds whatever the peer does.
 #include "platform/backend/socket.h"
 
 #include <algorithm>
@@ -7,9 +8,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string>
 
 namespace qlm::platform::detail {
 
@@ -44,7 +50,72 @@ bool means_none_pending(int error) {
     }
 }
 
+bool would_wait(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
+
+// Milliseconds to `deadline` for one poll, rounded up so that the wait reaches it.
+int poll_timeout(Deadline deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Deadline::clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
 }  // namespace
+
+std::expected<OwnedSocket, StreamFailure> connect_stream(std::string_view host, std::uint16_t port, Deadline deadline) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string name(host);
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        return std::unexpected(StreamFailure::resolve);
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        OwnedSocket socket(static_cast<SocketId>(fd));
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return socket;
+        if (!would_wait(errno)) continue;
+        auto ready = wait_until(static_cast<SocketId>(fd), Readiness::write, deadline);
+        if (ready && !*ready) return std::unexpected(StreamFailure::timed_out);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (ready && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return socket;
+    }
+    return std::unexpected(StreamFailure::connect);
+}
+
+std::expected<bool, StreamFailure> wait_until(SocketId socket, Readiness which, Deadline deadline) {
+    for (;;) {
+        if (Deadline::clock::now() >= deadline) return false;
+        pollfd p{fd_of(socket), static_cast<short>(which == Readiness::read ? POLLIN : POLLOUT), 0};
+        int n = ::poll(&p, 1, poll_timeout(deadline));
+        if (n < 0 && errno != EINTR) return std::unexpected(StreamFailure::broken);
+        // An error or hang-up shows as ready: the next call on the socket says which.
+        if (n > 0) return true;
+    }
+}
+
+std::expected<std::optional<std::size_t>, StreamFailure> send_now(SocketId socket, std::string_view bytes) {
+    for (;;) {
+        ssize_t n = ::send(fd_of(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        if (would_wait(errno)) return std::optional<std::size_t>();
+        return std::unexpected(StreamFailure::broken);
+    }
+}
+
+std::expected<std::optional<std::size_t>, StreamFailure> receive_now(SocketId socket, std::span<char> out) {
+    for (;;) {
+        ssize_t n = ::recv(fd_of(socket), out.data(), out.size(), MSG_DONTWAIT);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        if (would_wait(errno)) return std::optional<std::size_t>();
+        return std::unexpected(StreamFailure::broken);
+    }
+}
 
 void close_socket(SocketId socket) { ::close(fd_of(socket)); }
 

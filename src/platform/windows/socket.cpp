@@ -1,7 +1,8 @@
-// Loopback sockets over Winsock. The listener takes its port exclusively (without it another
-// program could bind the same port with SO_REUSEADDR and take the sign-in callback), and no
-// socket is inheritable. Windows hands an accepted socket the listener's non-blocking mode,
-// so each one is put back into waiting mode.
+// Sockets over Winsock, the program's one Winsock layer. The listener takes its port
+// exclusively (without it another program could bind the same port with SO_REUSEADDR and
+// take the sign-in callback), and no socket is inheritable. Windows hands an accepted socket
+// the listener's non-blocking mode, so each one is put back into waiting mode. Outgoing
+// connections (Schannel's transport) stay non-blocking and wait in select.
 #include "platform/backend/socket.h"
 
 #include "system_error.h"
@@ -11,6 +12,8 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 namespace qlm::platform {
 
@@ -53,7 +56,88 @@ bool means_none_pending(int error) {
     }
 }
 
+// Milliseconds to `deadline` for one select, rounded up so that the wait reaches it.
+timeval select_timeout(Deadline deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Deadline::clock::now()).count();
+    left = std::clamp<long long>(left, 0, 60000);
+    return timeval{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+}
+
 }  // namespace
+
+std::expected<OwnedSocket, StreamFailure> connect_stream(std::string_view host, std::uint16_t port, Deadline deadline) {
+    if (!windows::ensure_winsock()) return std::unexpected(StreamFailure::connect);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string name(host);
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        return std::unexpected(StreamFailure::resolve);
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        // Not inherited: a started game or hand-over launcher must not hold the connection.
+        SOCKET s = WSASocketW(a->ai_family, a->ai_socktype, a->ai_protocol, nullptr, 0,
+                              WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+        if (s == INVALID_SOCKET) continue;
+        OwnedSocket socket(static_cast<SocketId>(s));
+        u_long non_blocking = 1;
+        if (ioctlsocket(s, FIONBIO, &non_blocking) != 0) continue;
+        if (::connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return socket;
+        if (WSAGetLastError() != WSAEWOULDBLOCK) continue;
+        auto ready = wait_until(static_cast<SocketId>(s), Readiness::write, deadline);
+        if (ready && !*ready) return std::unexpected(StreamFailure::timed_out);
+        int error = 0;
+        int length = sizeof error;
+        if (ready && getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0)
+            return socket;
+    }
+    return std::unexpected(StreamFailure::connect);
+}
+
+std::expected<bool, StreamFailure> wait_until(SocketId socket, Readiness which, Deadline deadline) {
+    for (;;) {
+        if (Deadline::clock::now() >= deadline) return false;
+        timeval tv = select_timeout(deadline);
+        fd_set ready;
+        fd_set failed;
+        FD_ZERO(&ready);
+        FD_ZERO(&failed);
+        FD_SET(socket_of(socket), &ready);
+        FD_SET(socket_of(socket), &failed);
+        // A connect that failed shows only in the failed set.
+        int n = select(0, which == Readiness::read ? &ready : nullptr, which == Readiness::write ? &ready : nullptr,
+                       &failed, &tv);
+        if (n < 0) return std::unexpected(StreamFailure::broken);
+        if (n > 0) return true;
+    }
+}
+
+std::expected<std::optional<std::size_t>, StreamFailure> send_now(SocketId socket, std::string_view bytes) {
+    int ask = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    for (;;) {
+        int n = ::send(socket_of(socket), bytes.data(), ask, 0);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        int error = WSAGetLastError();
+        if (error == WSAEINTR) continue;
+        if (error == WSAEWOULDBLOCK) return std::optional<std::size_t>();
+        return std::unexpected(StreamFailure::broken);
+    }
+}
+
+std::expected<std::optional<std::size_t>, StreamFailure> receive_now(SocketId socket, std::span<char> out) {
+    int ask = static_cast<int>(std::min<std::size_t>(out.size(), 1u << 20));
+    for (;;) {
+        int n = ::recv(socket_of(socket), out.data(), ask, 0);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        int error = WSAGetLastError();
+        if (error == WSAEINTR) continue;
+        if (error == WSAEWOULDBLOCK) return std::optional<std::size_t>();
+        return std::unexpected(StreamFailure::broken);
+    }
+}
 
 void close_socket(SocketId socket) { ::closesocket(socket_of(socket)); }
 
