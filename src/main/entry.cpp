@@ -34,10 +34,10 @@ ServiceProfile product_service_profile() {
 }
 
 ServiceProfile local_sign_in_test_profile() {
-    return {.game_server_url = std::string(LOCAL_SIGN_IN_TEST_BASE),
-            .account_url = std::string(LOCAL_SIGN_IN_TEST_BASE),
-            .ca_pem = {},
-            .kind = ServiceKind::local_sign_in_test};
+    ServiceProfile profile = product_service_profile();
+    profile.kind = ServiceKind::local_sign_in_test;
+    profile.local_sign_in_url = std::string(LOCAL_SIGN_IN_TEST_BASE);
+    return profile;
 }
 
 ServiceProfile make_service_profile() {

@@ -28,7 +28,8 @@ inline constexpr std::string_view LOCAL_SIGN_IN_TEST_BASE = "http://127.0.0.1:80
 // embedded service CA only.
 ServiceProfile product_service_profile();
 
-// The local sign-in test: plain HTTP sign-in against LOCAL_SIGN_IN_TEST_BASE.
+// The local sign-in test: plain HTTP sign-in and log-out against LOCAL_SIGN_IN_TEST_BASE;
+// updates (a resumed session) still go to the build's game server through the service client.
 ServiceProfile local_sign_in_test_profile();
 
 // The profile this build runs with (the local sign-in test is a build setting).

@@ -34,25 +34,34 @@ JobOutcome run_update(net::Client& client, const GameTicket& ticket, const Servi
 
 }  // namespace
 
-std::expected<net::Client, Message> make_client(const ServiceProfile& services) {
-    if (services.kind == ServiceKind::local_sign_in_test) return net::make_test_client();
+std::expected<net::Client, Message> make_client(const WorkerJob& job, const ServiceProfile& services) {
+    const bool local_test = services.kind == ServiceKind::local_sign_in_test;
+    if (local_test && !std::holds_alternative<Update>(job)) return net::make_test_client();
     return net::make_service_client(services.ca_pem);
 }
 
+ServiceProfile sign_in_services(const ServiceProfile& services) {
+    if (services.kind != ServiceKind::local_sign_in_test) return services;
+    ServiceProfile local = services;
+    local.game_server_url = services.local_sign_in_url;
+    local.account_url = services.local_sign_in_url;
+    return local;
+}
+
 JobOutcome run_job(WorkerJob job, const ServiceProfile& services, const EventSender& events) {
-    auto client = make_client(services);
+    auto client = make_client(job, services);
     if (!client) return Failed{Message(updates::RELEASE_VERIFICATION_FAILED)};
     const bool local_test = services.kind == ServiceKind::local_sign_in_test;
 
     if (auto* sign_in = std::get_if<SignIn>(&job)) {
-        auto ticket = signin::browser_sign_in(*client, services, sign_in->page, sign_in->cancel);
+        auto ticket = signin::browser_sign_in(*client, sign_in_services(services), sign_in->page, sign_in->cancel);
         if (!ticket) return Failed{ticket.error()};
         events.send(SignInAccepted{});
         if (local_test) return SignedIn{*ticket};
         return run_update(*client, *ticket, services, events);
     }
     if (auto* log_out = std::get_if<LogOut>(&job)) {
-        auto revoked = signin::revoke_ticket(*client, log_out->ticket, services.game_server_url);
+        auto revoked = signin::revoke_ticket(*client, log_out->ticket, sign_in_services(services).game_server_url);
         if (!revoked) return Failed{revoked.error()};
         return LoggedOut{};
     }

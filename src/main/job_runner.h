@@ -13,8 +13,12 @@ namespace qlm::main {
 // The job's outcome; Progress, SignInAccepted and Notice events go to `events` on the way.
 JobOutcome run_job(WorkerJob job, const ServiceProfile& services, const EventSender& events);
 
-// The client the profile's services are reached with: plain HTTP for the local sign-in
-// test, otherwise HTTPS trusting the profile's CA only.
-std::expected<net::Client, Message> make_client(const ServiceProfile& services);
+// The client `job` is run with: plain HTTP for a sign-in or log-out of the local sign-in
+// test, otherwise (every update in every profile) HTTPS trusting the profile's CA only.
+std::expected<net::Client, Message> make_client(const WorkerJob& job, const ServiceProfile& services);
+
+// The services a sign-in or log-out talks to: in the local sign-in test the local base
+// for the sign-in service and the account pages, otherwise the profile as it is.
+ServiceProfile sign_in_services(const ServiceProfile& services);
 
 }  // namespace qlm::main

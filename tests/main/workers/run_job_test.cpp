@@ -3,6 +3,8 @@
 #include "main/job_runner.h"
 #include "signin/callback_request.h"
 #include "signin/sign_in_fixture.h"
+#include "support/devserver.h"
+#include "support/http_service.h"
 #include "support/waiting.h"
 #include "updates/pipeline_fixture.h"
 
@@ -30,11 +32,13 @@ std::string callback_of(const std::string& url, std::uint16_t port) {
 }
 
 // The profile of a stand-in game server at `base`; its CA, unless the profile says otherwise.
+// The local sign-in test signs in at the same base.
 ServiceProfile profile_at(std::string base, ServiceKind kind, std::string ca_pem = {}) {
-    return {.game_server_url = std::move(base),
+    return {.game_server_url = base,
             .account_url = "http://127.0.0.1:9/account",
             .ca_pem = std::move(ca_pem),
-            .kind = kind};
+            .kind = kind,
+            .local_sign_in_url = kind == ServiceKind::local_sign_in_test ? base : std::string()};
 }
 
 std::string message_of(const JobOutcome& outcome) {
@@ -171,6 +175,38 @@ TEST_F(RunJob, SignInAcceptedThenAFailedUpdateFailsTheUpdateOnly) {
     ASSERT_TRUE(checking);
     EXPECT_EQ(checking->text, "Checking for updates");
     EXPECT_EQ(tls.seen().size(), 1u);
+}
+
+// A resumed session in the local sign-in test still updates over HTTPS: the service client
+// takes the manifest and the artifact from the game server, and the plain sign-in backend
+// never sees the ticket.
+TEST_F(RunJob, AnUpdateInTheLocalSignInTestGoesToTheTlsServiceOnly) {
+    std::size_t plain_requests = 0;
+    std::mutex plain_mutex;
+    test::HttpService plain([&](const test::HttpRequest&) {
+        std::lock_guard lock(plain_mutex);
+        ++plain_requests;
+        return test::HttpAnswer{.status = 404, .body = {}};
+    });
+    auto server = test::DevServer::start();
+    ASSERT_TRUE(server) << server.error();
+    const std::string game(70000, 'g');
+    ASSERT_TRUE(server->publish(game, "#!/bin/sh\n", "0.1.19", 7, updates::LAUNCHER_BUILD, updates::RELEASE_PLATFORM));
+
+    ServiceProfile services{.game_server_url = server->base_url(),
+                            .account_url = "https://127.0.0.1:9/account",
+                            .ca_pem = server->ca_pem(),
+                            .kind = ServiceKind::local_sign_in_test,
+                            .local_sign_in_url = "http://127.0.0.1:" + std::to_string(plain.port())};
+    auto finished = run(Update{GameTicket{"Merlin", std::string(test::TEST_TICKET)}}, services);
+
+    auto* ready = std::get_if<ReadyGame>(&finished.outcome);
+    ASSERT_TRUE(ready) << message_of(finished.outcome);
+    EXPECT_EQ(test::read_text(ready->executable), game);
+    // The manifest and the artifact, both with the bearer ticket the stand-in requires.
+    EXPECT_EQ(server->requests(), 2u);
+    std::lock_guard lock(plain_mutex);
+    EXPECT_EQ(plain_requests, 0u);
 }
 
 }  // namespace
