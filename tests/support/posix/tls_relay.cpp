@@ -11,12 +11,10 @@ extern char** environ;
 
 namespace qlm::test {
 
-std::expected<TlsRelay, std::string> TlsRelay::start(std::uint16_t target) {
+std::expected<TlsRelay, std::string> TlsRelay::start(std::uint16_t target, const Options& options) {
     TempDir folder;
-    const auto keys = dev_keys_dir();
     const auto port_file = folder.path() / "port";
-    std::vector<std::string> argv = {QLM_TLS_RELAY_PATH, (keys / "server.pem").string(), (keys / "server.key").string(),
-                                     std::to_string(target), port_file.string()};
+    std::vector<std::string> argv = command(target, options, folder.path());
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

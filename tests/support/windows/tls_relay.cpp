@@ -5,15 +5,12 @@
 
 namespace qlm::test {
 
-std::expected<TlsRelay, std::string> TlsRelay::start(std::uint16_t target) {
+std::expected<TlsRelay, std::string> TlsRelay::start(std::uint16_t target, const Options& options) {
     TempDir folder;
-    const auto keys = dev_keys_dir();
     const auto pid_file = folder.path() / "pid";
     const auto port_file = folder.path() / "port";
     std::string script = "echo $$ >" + wine::quoted(wine::unix_path(pid_file)) + "; " +
-                         wine::shell_command({QLM_TLS_RELAY_PATH, (keys / "server.pem").string(),
-                                              (keys / "server.key").string(), std::to_string(target),
-                                              port_file.string()}) +
+                         wine::shell_command(command(target, options, folder.path())) +
                          " >>" + wine::quoted(wine::unix_path(folder.path() / "relay.log")) + " 2>&1";
     if (!wine::start_shell(script)) return std::unexpected(std::string("cannot start ") + QLM_TLS_RELAY_PATH);
     auto pid = first_line_of(pid_file, std::chrono::seconds(20));
