@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qlm::test {
@@ -30,6 +31,7 @@ struct HttpRequest {
 struct HttpAnswer {
     int status = 200;
     std::string body;  // sent as application/json when not empty
+    std::vector<std::pair<std::string, std::string>> headers = {};  // sent as they are, after the status line
 };
 
 class HttpService {

@@ -24,7 +24,7 @@ public:
     struct Options {
         std::filesystem::path keys = dev_keys_dir();  // server.pem and server.key, issued by keys' ca.pem
         bool record = false;                          // keep every byte clients send after the handshake
-        std::optional<std::size_t> cut_after = {};    // end the first connection after this many answer bytes
+        std::optional<std::size_t> cut_after = {};    // end the first answer that reaches this many bytes there
         Cut cut = Cut::drop;
     };
 

@@ -8,10 +8,10 @@
 //
 // --record appends every byte a client sent after its handshake to FILE (created empty at
 // start), so a test sees even a request that never reached the service whole. --cut-after
-// ends the first connection once N bytes of the service's answer have been passed on, by
+// ends a connection once N bytes of the service's answer have been passed on, by
 // HOW: "close_notify" (TLS's orderly end, then the socket's) or "drop" (the socket closed
-// with no TLS end at all). Later connections are relayed whole, so a resumed download can
-// finish.
+// with no TLS end at all). Only the first answer that gets that far is cut; later ones are
+// relayed whole, so a resumed download can finish.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -70,9 +70,9 @@ void relay(SSL_CTX* context, int client, const Settings& settings) {
     int service = -1;
     bool orderly = true;
     if (SSL_accept(tls) == 1 && (service = connect_to(settings.target)) >= 0) {
-        // Only the first connection is cut.
-        std::optional<std::size_t> budget;
-        if (settings.cut_after && !cut_taken.exchange(true)) budget = settings.cut_after;
+        // The first connection whose answer reaches the cut is cut; the others pass whole.
+        bool counting = settings.cut_after.has_value();
+        std::size_t left = settings.cut_after.value_or(0);
         char buffer[16384];
         for (bool open = true; open;) {
             pollfd ends[2] = {{client, POLLIN, 0}, {service, POLLIN, 0}};
@@ -83,9 +83,10 @@ void relay(SSL_CTX* context, int client, const Settings& settings) {
                 open = n > 0 && ::send(service, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
             }
             if (open && ends[1].revents) {
-                ssize_t n = ::recv(service, buffer, budget ? std::min(sizeof buffer, *budget) : sizeof buffer, 0);
+                counting = counting && !cut_taken;
+                ssize_t n = ::recv(service, buffer, counting ? std::min(sizeof buffer, left) : sizeof buffer, 0);
                 open = n > 0 && SSL_write(tls, buffer, static_cast<int>(n)) == n;
-                if (n > 0 && budget && (*budget -= static_cast<std::size_t>(n)) == 0) {
+                if (n > 0 && counting && (left -= static_cast<std::size_t>(n)) == 0 && !cut_taken.exchange(true)) {
                     open = false;
                     orderly = settings.cut == Cut::close_notify;
                 }
