@@ -5,6 +5,7 @@
 #include "signin/sign_in_fixture.h"
 #include "support/devserver.h"
 #include "support/http_service.h"
+#include "support/tls_relay.h"
 #include "support/waiting.h"
 #include "updates/pipeline_fixture.h"
 
@@ -207,6 +208,72 @@ TEST_F(RunJob, AnUpdateInTheLocalSignInTestGoesToTheTlsServiceOnly) {
     EXPECT_EQ(server->requests(), 2u);
     std::lock_guard lock(plain_mutex);
     EXPECT_EQ(plain_requests, 0u);
+}
+
+// An artifact whose TLS answer is cut in the middle, by the server's close_notify or by a
+// dropped connection, fails that update and leaves its partial file; the next update asks
+// for the rest and ends with the whole file, never a short one.
+TEST_F(RunJob, AGameDownloadCutShortFailsThenResumes) {
+    const struct {
+        const char* name;
+        test::TlsRelay::Cut cut;
+        char fill;
+    } cases[] = {
+        {.name = "close_notify", .cut = test::TlsRelay::Cut::close_notify, .fill = 'n'},
+        {.name = "dropped", .cut = test::TlsRelay::Cut::drop, .fill = 'd'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string game(300000, c.fill);
+        for (std::size_t i = 0; i < game.size(); i += 997) game[i] = static_cast<char>(i / 997);
+        updates::Release release;
+        release.version = "0.1.19";
+        release.platform = std::string(updates::RELEASE_PLATFORM);
+        release.revision = 7;
+        release.launcher_build = updates::LAUNCHER_BUILD;
+        release.game = pipeline_test::artifact_of(game);
+        release.launcher = pipeline_test::artifact_of("#!/bin/sh\n");
+        const std::string envelope = test::signed_envelope(updates::write_release(release));
+        const std::string artifact_path = "/releases/" + release.game.sha256 + ".bin";
+
+        std::mutex mutex;
+        std::vector<std::string> ranges;  // the Range header of each artifact request
+        test::HttpService service([&](const test::HttpRequest& request) {
+            if (request.path == "/releases/" + std::string(updates::RELEASE_PLATFORM) + ".json")
+                return test::HttpAnswer{.status = 200, .body = envelope};
+            if (request.path != artifact_path) return test::HttpAnswer{.status = 404, .body = {}};
+            const std::string range = request.header("range");
+            std::lock_guard lock(mutex);
+            ranges.push_back(range);
+            if (!range.starts_with("bytes=") || !range.ends_with("-")) return test::HttpAnswer{.status = 200, .body = game};
+            std::size_t from = std::stoul(range.substr(6));
+            return test::HttpAnswer{.status = 206,
+                                    .body = game.substr(from),
+                                    .headers = {{"Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                                      std::to_string(game.size() - 1) + "/" +
+                                                                      std::to_string(game.size())}}};
+        });
+        auto relay = test::TlsRelay::start(service.port(), {.cut_after = 150000, .cut = c.cut});
+        ASSERT_TRUE(relay) << relay.error();
+        const ServiceProfile services = profile_at(relay->base_url(), ServiceKind::product,
+                                                   test::read_text(test::dev_keys_dir() / "ca.pem"));
+        const GameTicket ticket{"Merlin", ISSUED};
+
+        auto cut = run(Update{ticket}, services);
+        EXPECT_TRUE(std::holds_alternative<Failed>(cut.outcome)) << "the cut download ended otherwise";
+        auto resumed = run(Update{ticket}, services);
+        auto* ready = std::get_if<ReadyGame>(&resumed.outcome);
+        ASSERT_TRUE(ready) << message_of(resumed.outcome);
+        EXPECT_EQ(test::read_text(ready->executable), game);
+
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(ranges.size(), 2u);
+        EXPECT_EQ(ranges[0], "");
+        ASSERT_TRUE(ranges[1].starts_with("bytes=")) << ranges[1];
+        std::size_t from = std::stoul(ranges[1].substr(6));
+        EXPECT_GT(from, 0u);
+        EXPECT_LT(from, game.size());
+    }
 }
 
 }  // namespace
