@@ -1,7 +1,8 @@
-// Schannel over Winsock. WinHTTP would be shorter, but it cannot be stopped from sending the
-// request to a server whose certificate it was told to accept for a later check, so here
-// the handshake runs with manual validation, the chain and the name are checked by us, and
-// only then does the first byte of the request leave.
+// Schannel over the platform's TCP streams (the one Winsock layer is platform's). WinHTTP
+// would be shorter, but it cannot be stopped from sending the request to a server whose
+// certificate it was told to accept for a later check, so here the handshake runs with
+// manual validation, the chain is pinned to the client's DER anchors and the name checked by
+// us, and only then does the first byte of the request leave.
 #include "net/backend/http1_exchange.h"
 #include "net/backend/schannel_records.h"
 #include "net/host_names.h"
