@@ -44,9 +44,9 @@ struct Fetch {
     }
 };
 
-// How one try ended: the file is complete and verified, it failed with a message, or all
-// of it arrived and the digest differs.
-enum class Verdict { complete, failed, mismatch };
+// How one try ended: the file is complete and verified, it failed with a message, all of it
+// arrived and the digest differs, or the server cannot continue what the partial file holds.
+enum class Verdict { complete, failed, mismatch, cannot_resume };
 
 struct TryResult {
     Verdict verdict = Verdict::failed;
@@ -100,6 +100,14 @@ std::expected<std::filesystem::path, Message> fetch_whole(const Fetch& fetch, co
     return target;
 }
 
+// An answer to a range request that says the range can never be served: asking for it again
+// on the next start would only get the same answer.
+bool refuses_range(const net::Response& response) {
+    int status = response.status();
+    if (status == 416 || status == 501) return true;
+    return response.header("Content-Range").value_or("").starts_with("bytes */");
+}
+
 // One try into the partial file, continuing what it holds.
 TryResult fetch_into(const Fetch& fetch, PartialFile& partial) {
     const Artifact& artifact = fetch.artifact;
@@ -118,6 +126,7 @@ TryResult fetch_into(const Fetch& fetch, PartialFile& partial) {
     auto response = fetch.request(held);
     if (!response) return failed(CANNOT_REACH_UPDATE_SERVICE);
     int status = response->status();
+    if (held > 0 && status != 200 && refuses_range(*response)) return {Verdict::cannot_resume, {}, true};
     if (status == 200 && held > 0) {
         // A server or mirror that ignores ranges sends the whole file: start again.
         if (!partial.cut_to(0)) return failed(CHECK_PERMISSIONS);
@@ -164,8 +173,9 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
     }
 
     TryResult result = fetch_into(fetch, partial);
-    if (result.verdict == Verdict::mismatch && result.resumed) {
-        // What an earlier try left may be what is wrong: once more from the first byte.
+    if (result.verdict == Verdict::cannot_resume || (result.verdict == Verdict::mismatch && result.resumed)) {
+        // What an earlier try left may be what is wrong, or the server cannot continue it:
+        // once more from the first byte, without a range.
         if (!partial.cut_to(0)) {
             partial.remove();
             return std::unexpected(Message(CHECK_PERMISSIONS));
@@ -174,6 +184,7 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
     }
     switch (result.verdict) {
     case Verdict::mismatch:
+    case Verdict::cannot_resume:
         partial.remove();
         return std::unexpected(Message(RELEASE_VERIFICATION_FAILED));
     case Verdict::failed:

@@ -214,7 +214,9 @@ TEST_F(FetchArtifact, ResumesFromThePartialFileAndBadServersLoseNothing) {
         {.knobs = "range_past=1", .message = RELEASE_VERIFICATION_FAILED, .kept = held, .first_event = -1},
         {.knobs = "extra=1", .message = RELEASE_VERIFICATION_FAILED, .kept = held, .first_event = 0.4f},
         {.knobs = "drop_after=100000", .message = DOWNLOAD_INTERRUPTED, .kept = held + 100000, .first_event = 0.4f},
-        {.knobs = "status=416", .message = RELEASE_UNAVAILABLE, .kept = held, .first_event = -1},
+        // A range that can never be served drops the partial file; the whole file is then
+        // asked for and refused alike.
+        {.knobs = "status=416", .message = RELEASE_UNAVAILABLE, .kept = 0, .first_event = -1},
         {.knobs = "status=500", .message = RELEASE_UNAVAILABLE, .kept = held, .first_event = -1},
     };
     for (const Case& c : cases) {
@@ -243,6 +245,10 @@ TEST_F(FetchArtifact, ResumesFromThePartialFileAndBadServersLoseNothing) {
         }
         ASSERT_FALSE(run.result) << c.knobs;
         EXPECT_EQ(run.result.error(), c.message) << c.knobs;
+        if (c.kept == 0) {
+            expect_folder({});
+            continue;
+        }
         expect_folder({a.sha256 + ".part"});
         EXPECT_EQ(test::read_text(partial), bytes.substr(0, c.kept)) << c.knobs;
     }
@@ -258,6 +264,49 @@ TEST_F(FetchArtifact, ResumesFromThePartialFileAndBadServersLoseNothing) {
     EXPECT_NE(log.find("range=bytes=" + std::to_string(held + 100000) + "- sent=" + std::to_string(80000)),
               std::string::npos)
         << log;
+}
+
+TEST_F(FetchArtifact, ARangeTheServerCanNeverServeDropsThePartialFileAndStartsOverOnce) {
+    const std::string bytes = pattern_bytes(300000, 15);
+    Artifact a = serve(bytes);
+    const std::filesystem::path partial = folder_ / (a.sha256 + ".part");
+    const std::string asked = "GET /releases/" + a.sha256 + ".bin range=bytes=120000- status=";
+    const std::string whole = "GET /releases/" + a.sha256 + ".bin range=- status=200";
+    struct Case {
+        std::string knobs;
+        bool starts_over;
+    };
+    const Case cases[] = {
+        {.knobs = "range_status=416", .starts_over = true},  // with "Content-Range: bytes */300000"
+        {.knobs = "range_status=501", .starts_over = true},
+        {.knobs = "range_status=206", .starts_over = true},  // a 206 that names no bytes: "bytes */300000"
+        {.knobs = "range_status=503", .starts_over = false}, // a passing trouble: what is held stays
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder_ / (a.sha256 + ".exe"));
+        test::write_text(partial, bytes.substr(0, 120000));
+        ASSERT_TRUE(server_->reset() && server_->misbehave(c.knobs));
+        std::string log_before = server_->log();
+        std::size_t before = server_->requests();
+        auto run = fetch(a);
+        std::string log = server_->log().substr(log_before.size());
+        EXPECT_NE(log.find(asked), std::string::npos) << c.knobs << "\n" << log;
+        if (!c.starts_over) {
+            ASSERT_FALSE(run.result) << c.knobs;
+            EXPECT_EQ(run.result.error(), RELEASE_UNAVAILABLE) << c.knobs;
+            EXPECT_EQ(server_->requests(), before + 1) << c.knobs;
+            expect_folder({a.sha256 + ".part"});
+            EXPECT_EQ(test::read_text(partial), bytes.substr(0, 120000)) << c.knobs;
+            continue;
+        }
+        ASSERT_TRUE(run.result) << c.knobs << ": " << run.result.error();
+        EXPECT_EQ(test::read_text(*run.result), bytes) << c.knobs;
+        EXPECT_EQ(server_->requests(), before + 2) << c.knobs << ": the range once, then the whole file once";
+        EXPECT_NE(log.find(whole), std::string::npos) << c.knobs << "\n" << log;
+        ASSERT_FALSE(run.events.empty()) << c.knobs;
+        EXPECT_EQ(run.events.front().progress, 65536.0f / 300000.0f) << c.knobs << ": counted from the first byte";
+        expect_folder({a.sha256 + ".exe"});
+    }
 }
 
 TEST_F(FetchArtifact, DamagedPartialFileIsDownloadedWholeOnce) {

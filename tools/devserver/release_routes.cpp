@@ -78,6 +78,14 @@ void serve_file(const std::filesystem::path& path, bool is_manifest, const Misbe
     std::size_t begin = 0, end = padded;
     response.status = 200;
     auto range = m.ignore_range ? std::nullopt : asked_range(request);
+    if (range && m.range_status) {
+        response.status = m.range_status;
+        if (m.range_status == 206 || m.range_status == 416)
+            response.set_header("Content-Range", "bytes */" + std::to_string(padded));
+        response.set_content("misbehaving on purpose\n", "text/plain");
+        log_line(what + " status=" + std::to_string(m.range_status));
+        return;
+    }
     if (range) {
         if (range->first >= padded) {
             response.status = 416;
@@ -219,6 +227,7 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
     else if (name == "stall_after") m.stall_after = *number;
     else if (name == "range_shift") m.range_shift = *number;
     else if (name == "range_past") m.range_past = *number;
+    else if (name == "range_status") m.range_status = static_cast<int>(*number);
     else return false;
     return true;
 }

@@ -43,6 +43,7 @@ struct Misbehaviour {
     bool ignore_range = false;      // answer a Range request with the whole file and 200
     std::size_t range_shift = 0;    // a 206 that starts this many bytes later than asked (and says so)
     std::size_t range_past = 0;     // a 206 whose range and body run this many bytes past the file's end
+    int range_status = 0;           // answer a Range request with this status (a 206 or 416 says "bytes */size")
 };
 
 // Knobs shared by the routes and the admin endpoint; safe across server threads.
