@@ -10,8 +10,13 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace qlm::platform {
+
+namespace detail {
+struct FileAccess;  // how a backend's other files reach the handle inside a File
+}
 
 enum class FileKind { Regular, Directory, Symlink, Other };
 
@@ -78,11 +83,37 @@ public:
     bool is_at(const std::filesystem::path& path) const;
     // Cuts or extends the file to `size` bytes and moves the position to its end.
     std::expected<void, std::error_code> resize(std::uint64_t size);
+    // Moves the position back to the first byte, so the file can be read again from its start.
+    std::expected<void, std::error_code> rewind();
 
 private:
+    friend struct detail::FileAccess;
+    friend class HeldFile;
     struct Native;  // the system's handle, defined by the backend
     explicit File(std::unique_ptr<Native> native);
     std::unique_ptr<Native> native_;
+};
+
+// A program file held from its check to its start: one open serves both, the check reading
+// through `file()` and start_process taking the held file. While it is held on Windows
+// nobody can write, rename or remove the file (it is shared for reading only); on Linux,
+// which has no such share mode, the start runs the very file that was opened, so a file
+// renamed or put in its place meanwhile is not what starts, though whoever may write the
+// file can still change its bytes in place.
+class HeldFile {
+public:
+    // Opens the regular file `path` (a symbolic link as its last component is refused). On
+    // Windows it fails while anyone holds the file open for writing or removal.
+    static std::expected<HeldFile, std::error_code> open(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const { return path_; }
+    File& file() { return file_; }
+    const File& file() const { return file_; }
+
+private:
+    HeldFile(std::filesystem::path path, File file) : path_(std::move(path)), file_(std::move(file)) {}
+    std::filesystem::path path_;
+    File file_;
 };
 
 // Renames `from` to `to`, atomically replacing an existing `to`.

@@ -2,6 +2,8 @@
 // for them; a reaper thread collects each child so none is left behind as a zombie.
 #pragma once
 
+#include "platform/files.h"
+
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -42,6 +44,8 @@ private:
     friend std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path&,
                                                                       std::span<const std::string>,
                                                                       std::span<const EnvironmentEntry>, ChildInput);
+    friend std::expected<StartedChild, std::error_code> start_process(const HeldFile&, std::span<const std::string>,
+                                                                      std::span<const EnvironmentEntry>, ChildInput);
     struct Native;  // the system's end of the input pipe, defined by the backend
     explicit StartedChild(std::unique_ptr<Native> native);
     std::unique_ptr<Native> native_;
@@ -50,6 +54,13 @@ private:
 // Starts `program` with `arguments` (not including the program itself). The child inherits
 // the working directory, the environment (plus `extra`), standard output and standard error.
 std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const EnvironmentEntry> extra,
+                                                           ChildInput input);
+
+// Starts the held program as above, while it is held: what starts is the file that was
+// opened (and checked through it), not whatever its path names by then.
+std::expected<StartedChild, std::error_code> start_process(const HeldFile& program,
                                                            std::span<const std::string> arguments,
                                                            std::span<const EnvironmentEntry> extra,
                                                            ChildInput input);

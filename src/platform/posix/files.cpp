@@ -1,19 +1,17 @@
 // Files over POSIX descriptors (Linux: sync_file_range for early write-back).
 #include "platform/files.h"
 
+#include "files.h"  // this backend's File::Native
 #include "unique_fd.h"
 
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qlm::platform {
-
-struct File::Native {
-    detail::UniqueFd fd;
-};
 
 namespace {
 
@@ -162,6 +160,20 @@ std::expected<void, std::error_code> File::resize(std::uint64_t size) {
     if (::ftruncate(fd_of(native_), static_cast<off_t>(size)) != 0) return std::unexpected(last_error());
     if (::lseek(fd_of(native_), static_cast<off_t>(size), SEEK_SET) < 0) return std::unexpected(last_error());
     return {};
+}
+
+std::expected<void, std::error_code> File::rewind() {
+    if (::lseek(fd_of(native_), 0, SEEK_SET) < 0) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<HeldFile, std::error_code> HeldFile::open(const std::filesystem::path& path) {
+    auto file = File::open_read(path);
+    if (!file) return std::unexpected(file.error());
+    auto info = file->info();
+    if (!info) return std::unexpected(info.error());
+    if (info->kind != FileKind::Regular) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    return HeldFile(path, std::move(*file));
 }
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }

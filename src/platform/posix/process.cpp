@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "files.h"  // this backend's File::Native
 #include "spawn.h"
 #include "unique_fd.h"
 
@@ -75,10 +76,13 @@ void StartedChild::close_input() {
     if (native_) native_->input.reset();
 }
 
-std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
-                                                           std::span<const std::string> arguments,
-                                                           std::span<const EnvironmentEntry> extra,
-                                                           ChildInput input) {
+namespace {
+
+// Starts `program`, running `executable` in its place when that is given; the write end of
+// the child's input pipe, when it has one.
+std::expected<detail::UniqueFd, std::error_code> start(const std::filesystem::path& program, std::string executable,
+                                                   std::span<const std::string> arguments,
+                                                   std::span<const EnvironmentEntry> extra, ChildInput input) {
     detail::UniqueFd read_end, write_end;
     if (input == ChildInput::Pipe) {
         int pipe_fds[2] = {-1, -1};
@@ -90,12 +94,49 @@ std::expected<StartedChild, std::error_code> start_process(const std::filesystem
     detail::SpawnRequest request{program.string(), false, {arguments.begin(), arguments.end()}, &environment,
                                  input == ChildInput::Pipe ? detail::SpawnInput::Descriptor : detail::SpawnInput::Inherit,
                                  read_end.get()};
-    auto pid = detail::spawn(request);
+    auto pid = detail::spawn(request, executable);
     // The child holds its own copy of the read end; ours would keep the pipe open forever.
     read_end.reset();
     if (!pid) return std::unexpected(pid.error());
     detail::reap_in_background(*pid);
-    return StartedChild(std::make_unique<StartedChild::Native>(std::move(write_end)));
+    return write_end;
+}
+
+// The name under which the child runs the held file itself: our descriptor as /proc shows
+// it. The child resolves the name while we wait inside posix_spawn, so the descriptor is
+// still open then, and its own descriptors (closed down to the standard three) do not
+// matter. A script is the exception: its interpreter opens the script by name once it runs,
+// after we have let go, so a script is started by its path.
+std::expected<std::string, std::error_code> executable_of(const HeldFile& program) {
+    int fd = detail::FileAccess::descriptor(program.file());
+    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    char start[2] = {};
+    ssize_t n = ::pread(fd, start, sizeof start, 0);
+    if (n < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (n == 2 && start[0] == '#' && start[1] == '!') return program.path().string();
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
+std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const EnvironmentEntry> extra,
+                                                           ChildInput input) {
+    auto input_end = start(program, {}, arguments, extra, input);
+    if (!input_end) return std::unexpected(input_end.error());
+    return StartedChild(std::make_unique<StartedChild::Native>(std::move(*input_end)));
+}
+
+std::expected<StartedChild, std::error_code> start_process(const HeldFile& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const EnvironmentEntry> extra,
+                                                           ChildInput input) {
+    auto executable = executable_of(program);
+    if (!executable) return std::unexpected(executable.error());
+    auto input_end = start(program.path(), std::move(*executable), arguments, extra, input);
+    if (!input_end) return std::unexpected(input_end.error());
+    return StartedChild(std::make_unique<StartedChild::Native>(std::move(*input_end)));
 }
 
 std::optional<std::filesystem::path> current_executable() {

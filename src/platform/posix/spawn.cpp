@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace qlm::platform::detail {
 
-std::expected<int, std::error_code> spawn(const SpawnRequest& request) {
+std::expected<int, std::error_code> spawn(const SpawnRequest& request, const std::string& executable) {
     std::vector<std::string> argument_text;
     argument_text.push_back(request.program);
     argument_text.insert(argument_text.end(), request.arguments.begin(), request.arguments.end());
@@ -51,9 +51,9 @@ std::expected<int, std::error_code> spawn(const SpawnRequest& request) {
 
     pid_t pid = -1;
     char** env = request.environment ? envp.data() : environ;
-    int error = request.search_path
-                    ? posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), env)
-                    : posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), env);
+    const std::string& file = executable.empty() ? request.program : executable;
+    int error = request.search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attributes, argv.data(), env)
+                                    : posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), env);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return std::unexpected(std::error_code(error, std::generic_category()));

@@ -14,7 +14,7 @@ namespace qlm::platform::detail {
 enum class SpawnInput { Inherit, DevNull, Descriptor };
 
 struct SpawnRequest {
-    std::string program;
+    std::string program;                      // also the child's argv[0]
     bool search_path = false;                 // look `program` up in PATH
     std::vector<std::string> arguments;       // after the program name
     const std::vector<std::string>* environment = nullptr;  // "NAME=value"; null: ours
@@ -22,8 +22,9 @@ struct SpawnRequest {
     int input_descriptor = -1;                // for SpawnInput::Descriptor
 };
 
-// The child's process id.
-std::expected<int, std::error_code> spawn(const SpawnRequest& request);
+// The child's process id. `executable`, when given, is the file the system runs in place of
+// `request.program`, which the child still sees as its name.
+std::expected<int, std::error_code> spawn(const SpawnRequest& request, const std::string& executable = {});
 
 // Waits for `pid` on a detached thread so that it never lingers as a zombie.
 void reap_in_background(int pid);

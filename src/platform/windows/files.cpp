@@ -1,10 +1,11 @@
-// Files over Win32 handles. Every file is opened with all three share modes, as POSIX
-// descriptors behave: an open file can still be renamed (the partial download is renamed
-// while locked) and removed. A name-surrogate reparse point (symbolic link, junction) is
+// Files over Win32 handles. Every file but a held program is opened with all three share
+// modes, as POSIX descriptors behave: an open file can still be renamed (the partial
+// download is renamed while locked) and removed. A held program is shared for reading only. A name-surrogate reparse point (symbolic link, junction) is
 // what a symbolic link is on Linux; other reparse points (deduplication, cloud files) are
 // the file they stand for.
 #include "platform/files.h"
 
+#include "files.h"  // this backend's File::Native
 #include "system_error.h"
 #include "unique_handle.h"
 
@@ -16,23 +17,12 @@
 
 namespace qlm::platform {
 
-// Which file on which volume, read when the file is opened: that cannot change while it is
-// open, and Wine reports a volume serial of 0 for a handle whose file was renamed since.
-struct FileIdentity {
-    DWORD volume = 0;
-    DWORD index_high = 0;
-    DWORD index_low = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-struct File::Native {
-    windows::UniqueHandle handle;
-    std::optional<FileIdentity> identity;
-};
-
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Others may read a held program (and the system may open it to start it), never write,
+// rename or remove it: a rename needs delete access.
+constexpr DWORD kShareRead = FILE_SHARE_READ;
 
 // Locks are mandatory on Windows: a lock on the file's bytes would fail every read through
 // another handle. One byte far past any real file is locked instead, which makes the lock
@@ -95,8 +85,8 @@ std::expected<FileInfo, std::error_code> info_at(const std::filesystem::path& pa
 // any other reparse point is opened as the file it stands for.
 std::expected<windows::UniqueHandle, std::error_code> open_refusing_links(const std::filesystem::path& path,
                                                                            DWORD access, DWORD disposition,
-                                                                           DWORD flags) {
-    windows::UniqueHandle handle(CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                                                                           DWORD flags, DWORD share = kShareAll) {
+    windows::UniqueHandle handle(CreateFileW(path.c_str(), access, share, nullptr, disposition,
                                              flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.valid()) return std::unexpected(windows::last_error());
     if (GetFileType(handle.get()) != FILE_TYPE_DISK) return handle;
@@ -107,7 +97,7 @@ std::expected<windows::UniqueHandle, std::error_code> open_refusing_links(const 
     if (is_link(tag.FileAttributes, tag.ReparseTag))
         return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
     handle.reset();
-    handle = windows::UniqueHandle(CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    handle = windows::UniqueHandle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!handle.valid()) return std::unexpected(windows::last_error());
     return handle;
 }
@@ -236,6 +226,24 @@ std::expected<void, std::error_code> File::resize(std::uint64_t size) {
     if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
         return std::unexpected(windows::last_error());
     return {};
+}
+
+std::expected<void, std::error_code> File::rewind() {
+    HANDLE handle = handle_of(native_);
+    if (!handle) return std::unexpected(bad_handle());
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return std::unexpected(windows::last_error());
+    return {};
+}
+
+std::expected<HeldFile, std::error_code> HeldFile::open(const std::filesystem::path& path) {
+    auto handle = open_refusing_links(path, GENERIC_READ, OPEN_EXISTING, 0, kShareRead);
+    if (!handle) return std::unexpected(handle.error());
+    File file(std::make_unique<File::Native>(std::move(*handle)));
+    auto info = file.info();
+    if (!info) return std::unexpected(info.error());
+    if (info->kind != FileKind::Regular) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    return HeldFile(path, std::move(file));
 }
 
 std::expected<void, std::error_code> rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -118,10 +118,13 @@ void StartedChild::close_input() {
     if (native_) native_->input.reset();
 }
 
-std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
-                                                           std::span<const std::string> arguments,
-                                                           std::span<const EnvironmentEntry> extra,
-                                                           ChildInput input) {
+namespace {
+
+// Starts `program`; the write end of the child's input pipe, when it has one.
+std::expected<windows::UniqueHandle, std::error_code> start(const std::filesystem::path& program,
+                                                            std::span<const std::string> arguments,
+                                                            std::span<const EnvironmentEntry> extra,
+                                                            ChildInput input) {
     windows::UniqueHandle read_end, write_end;
     if (input == ChildInput::Pipe) {
         HANDLE r = nullptr, w = nullptr;
@@ -169,8 +172,33 @@ std::expected<StartedChild, std::error_code> start_process(const std::filesystem
     CloseHandle(started.hProcess);
     // The child holds its own copy of the read end; ours would keep the pipe open forever.
     read_end.reset();
-    return StartedChild(std::make_unique<StartedChild::Native>(std::move(write_end)));
+    return write_end;
 }
+
+}  // namespace
+
+std::expected<StartedChild, std::error_code> start_process(const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const EnvironmentEntry> extra,
+                                                           ChildInput input) {
+    auto input_end = start(program, arguments, extra, input);
+    if (!input_end) return std::unexpected(input_end.error());
+    return StartedChild(std::make_unique<StartedChild::Native>(std::move(*input_end)));
+}
+
+// The held handle shares the file for reading only, which is all the system's own open for
+// the start asks of it; nobody can write, rename or remove the file until the process exists.
+std::expected<StartedChild, std::error_code> start_process(const HeldFile& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const EnvironmentEntry> extra,
+                                                           ChildInput input) {
+    if (!program.file().is_open()) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    auto input_end = start(program.path(), arguments, extra, input);
+    if (!input_end) return std::unexpected(input_end.error());
+    return StartedChild(std::make_unique<StartedChild::Native>(std::move(*input_end)));
+}
+
+
 
 std::optional<std::filesystem::path> current_executable() {
     std::wstring name(MAX_PATH, L'\0');

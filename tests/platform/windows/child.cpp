@@ -7,6 +7,9 @@
 //   child <port> env NAME        the variable and the local data folder as this process sees them
 //   child <port> lock PATH       whether an exclusive lock on PATH can be taken now
 //   child <port> wait            reads standard input to its end first
+//   child <port> write PATH      whether PATH opens for writing now ("written" or "refused:<error>")
+//   child <port> rename FROM TO  whether FROM can be renamed to TO now ("renamed" or "refused:<error>")
+//   child <port> self            the path of its own executable
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/standard_input.h"
@@ -69,6 +72,24 @@ std::string answer(int argc, wchar_t** argv) {
         auto file = qlm::platform::File::open_or_create(std::filesystem::path(argv[3]), 0644);
         if (!file) return "error:" + file.error().message();
         return file->try_lock_exclusive() ? "locked" : "busy";
+    }
+    if (mode == L"write" && argc == 4) {
+        HANDLE file = CreateFileW(argv[3], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return "refused:" + std::to_string(GetLastError());
+        DWORD done = 0;
+        bool written = WriteFile(file, "MZ", 2, &done, nullptr) && done == 2;
+        CloseHandle(file);
+        return written ? "written" : "refused:" + std::to_string(GetLastError());
+    }
+    if (mode == L"rename" && argc == 5) {
+        if (!MoveFileExW(argv[3], argv[4], MOVEFILE_REPLACE_EXISTING)) return "refused:" + std::to_string(GetLastError());
+        return "renamed";
+    }
+    if (mode == L"self") {
+        wchar_t path[1024];
+        DWORD n = GetModuleFileNameW(nullptr, path, 1024);
+        return n > 0 && n < 1024 ? narrow(std::wstring(path, n)) : "unknown";
     }
     if (mode == L"wait") {
         char buffer[256];

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,54 @@ TEST_F(RunningProgram, CannotBeReplacedButCanBeRenamedAside) {
 
     child->close_input();
     EXPECT_EQ(report.answer(), "ended");
+}
+
+class HeldProgram : public qlm::testing::TestFolder {};
+
+// Between the check and the start another process may try to change the program: while it
+// is held, writing, renaming and removing it are refused, and what starts is the file that
+// was checked. Once it is let go, the same requests go through.
+TEST_F(HeldProgram, NobodyElseChangesItUntilItHasStarted) {
+    fs::path program = dir_ / "held é.exe";
+    fs::path aside = dir_ / "aside.exe";
+    fs::copy_file(child_program(), program);
+    std::optional<HeldFile> held;
+    auto opened = HeldFile::open(program);
+    ASSERT_TRUE(opened) << opened.error().message();
+    held.emplace(std::move(*opened));
+    auto checked = read_regular_file(program, 64 << 20);  // what the check reads, by another open
+    ASSERT_TRUE(checked);
+
+    const std::string refused = "refused:" + std::to_string(ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ask_child({"write", utf8(program)}), refused);
+    EXPECT_EQ(ask_child({"rename", utf8(program), utf8(aside)}), refused);
+    EXPECT_FALSE(remove_file(program)) << "not even by ourselves";
+    auto writer = File::open_or_create(program, 0644);
+    EXPECT_FALSE(writer) << "a second open for writing is refused here too";
+
+    ChildReport report;
+    auto child = start_process(*held, report.arguments({"self"}), {}, ChildInput::Inherit);
+    ASSERT_TRUE(child) << child.error().message();
+    EXPECT_EQ(report.answer(), utf8(program));
+    EXPECT_EQ(read_regular_file(program, 64 << 20), *checked) << "the started file is the checked one";
+
+    held.reset();
+    EXPECT_EQ(ask_child({"write", utf8(program)}), "written");
+    EXPECT_EQ(ask_child({"rename", utf8(program), utf8(aside)}), "renamed");
+}
+
+// The other side: a file that someone holds open for writing is not taken for a check.
+TEST_F(HeldProgram, CannotBeHeldWhileSomeoneMayWriteIt) {
+    fs::path program = dir_ / "game.exe";
+    fs::copy_file(child_program(), program);
+    {
+        auto writer = File::open_or_create(program, 0644);
+        ASSERT_TRUE(writer);
+        auto held = HeldFile::open(program);
+        ASSERT_FALSE(held);
+        EXPECT_EQ(held.error(), std::errc::device_or_resource_busy);
+    }
+    EXPECT_TRUE(HeldFile::open(program));
 }
 
 class FileLock : public qlm::testing::TestFolder {};
