@@ -45,6 +45,12 @@ public:
 
     // Creates `path`, failing when anything already has that name; `mode` as for chmod.
     static std::expected<File, std::error_code> create_new(const std::filesystem::path& path, unsigned mode);
+    // Creates `path` like create_new, already holding the exclusive lock of try_lock_exclusive,
+    // so that no other process can find the file under its name unlocked. Where the system
+    // cannot create a file without a name (Linux on a file system without O_TMPFILE) the lock
+    // follows the create, and when another process took the file in that moment the create
+    // fails with EAGAIN.
+    static std::expected<File, std::error_code> create_new_locked(const std::filesystem::path& path, unsigned mode);
     // Opens an existing file for reading without blocking on a FIFO or device (the caller
     // checks the kind). A symbolic link as the last component fails with ELOOP unless
     // `final_link` follows it; a dangling link followed fails with ENOENT.

@@ -68,6 +68,28 @@ std::expected<File, std::error_code> File::create_new(const std::filesystem::pat
     return File(std::make_unique<Native>(std::move(fd)));
 }
 
+std::expected<File, std::error_code> File::create_new_locked(const std::filesystem::path& path, unsigned mode) {
+    // A file without a name is locked first and linked under the name after: whoever lists
+    // the folder sees it locked from the start.
+    std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    detail::UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (fd.valid()) {
+        if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return std::unexpected(last_error());
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return std::unexpected(last_error());
+        std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return File(std::make_unique<Native>(std::move(fd)));
+        // No /proc to name the file by: the plain way below.
+        if (errno != ENOENT) return std::unexpected(last_error());
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return std::unexpected(last_error());
+    }
+    auto file = create_new(path, mode);
+    if (!file) return file;
+    if (!file->try_lock_exclusive()) return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return file;
+}
+
 std::expected<File, std::error_code> File::open_read(const std::filesystem::path& path, FinalLink final_link) {
     // O_NONBLOCK keeps a FIFO from blocking the open, wherever a followed link leads;
     // callers check the kind afterwards.

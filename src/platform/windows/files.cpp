@@ -132,6 +132,22 @@ std::expected<File, std::error_code> File::create_new(const std::filesystem::pat
     return File(std::make_unique<Native>(std::move(handle)));
 }
 
+// Shared for removal only (the rename at commit needs that), so no other process opens the
+// file at all; the lock is taken for what tells a live file from a leftover once it is closed.
+std::expected<File, std::error_code> File::create_new_locked(const std::filesystem::path& path, unsigned) {
+    windows::UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) return std::unexpected(windows::last_error());
+    File file(std::make_unique<Native>(std::move(handle)));
+    if (!file.try_lock_exclusive()) {
+        auto error = windows::last_error();
+        (void)file.close();
+        (void)remove_file(path);
+        return std::unexpected(error);
+    }
+    return file;
+}
+
 std::expected<File, std::error_code> File::open_read(const std::filesystem::path& path, FinalLink final_link) {
     // Backup semantics lets a directory open, so that it is refused by its kind as on Linux
     // rather than as "access denied". A device name (NUL, COM1) opens and is refused the same way.
