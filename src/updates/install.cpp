@@ -44,10 +44,10 @@ std::expected<std::filesystem::path, Message> install_dir() {
     return *base / "Quellmoor" / "installed" / std::string(RELEASE_PLATFORM);
 }
 
-std::optional<Release> find_installed_release(const std::filesystem::path& folder) {
+std::vector<Release> stored_releases(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
+    if (ec) return {};
     std::vector<std::string> names;
     for (auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
         if (ec) break;
@@ -56,7 +56,7 @@ std::optional<Release> find_installed_release(const std::filesystem::path& folde
     // Byte order, so that "a later entry with an equal revision wins" means the same everywhere.
     std::ranges::sort(names);
 
-    std::optional<Release> best;
+    std::vector<Release> releases;
     for (const std::string& name : names) {
         std::filesystem::path path = folder / name;
         if (path.extension() != ".json") continue;
@@ -64,10 +64,15 @@ std::optional<Release> find_installed_release(const std::filesystem::path& folde
         if (!info || info->kind != platform::FileKind::Regular || info->size > MAX_MANIFEST_BYTES) continue;
         auto bytes = platform::read_regular_file(path, MAX_MANIFEST_BYTES);
         if (!bytes) continue;
-        auto release = verify_release_envelope(std::string_view(*bytes));
-        if (!release) continue;
-        if (!best || release->revision >= best->revision) best = std::move(*release);
+        if (auto release = verify_release_envelope(std::string_view(*bytes))) releases.push_back(std::move(*release));
     }
+    return releases;
+}
+
+std::optional<Release> find_installed_release(const std::filesystem::path& folder) {
+    std::optional<Release> best;
+    for (Release& release : stored_releases(folder))
+        if (!best || release.revision >= best->revision) best = std::move(release);
     return best;
 }
 

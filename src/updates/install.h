@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace qlm::updates {
 
@@ -25,8 +26,12 @@ inline constexpr std::string_view CHECK_PERMISSIONS = "Check permissions and fre
 // folder, then ~/.local/share; + Quellmoor/installed/<platform>); creates nothing.
 std::expected<std::filesystem::path, Message> install_dir();
 
-// Best verified manifest stored in `folder` (greatest revision), or none; unreadable
-// entries count as absent.
+// Every manifest stored in `folder` that verifies, in the byte order of the file names:
+// regular files named "*.json" of at most MAX_MANIFEST_BYTES; unreadable ones count as absent.
+std::vector<Release> stored_releases(const std::filesystem::path& folder);
+
+// Best verified manifest stored in `folder` (greatest revision, the later name of equals),
+// or none; unreadable entries count as absent.
 std::optional<Release> find_installed_release(const std::filesystem::path& folder);
 
 // 64 lower-case hex digits of the bytes' SHA-256.

@@ -49,21 +49,6 @@ std::vector<fs::path> candidate_folders() {
     return folders;
 }
 
-// Every release whose envelope is stored in the folder and verifies.
-std::vector<Release> stored_releases(const fs::path& folder) {
-    std::vector<Release> releases;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const auto& path = it->path();
-        if (path.extension() != ".json") continue;
-        auto bytes = platform::read_regular_file(path, MAX_MANIFEST_BYTES);
-        if (!bytes) continue;
-        if (auto release = verify_release_envelope(std::string_view(*bytes))) releases.push_back(*release);
-    }
-    return releases;
-}
-
 bool is_recognised_launcher(std::string_view digest, const fs::path& install_folder) {
     for (auto known : build::KNOWN_LAUNCHER_DIGESTS)
         if (!known.empty() && known == digest) return true;
