@@ -96,7 +96,9 @@ std::expected<std::filesystem::path, Message> fetch_whole(const Fetch& fetch, co
     TryResult result = read_body(fetch, *response, *file, hasher, 0, [] {});
     if (result.verdict == Verdict::mismatch) return std::unexpected(Message(RELEASE_VERIFICATION_FAILED));
     if (result.verdict == Verdict::failed) return std::unexpected(result.message);
-    if (!file->commit()) return std::unexpected(Message(CHECK_PERMISSIONS));
+    if (auto committed = file->commit(fetch.artifact); !committed)
+        return std::unexpected(Message(committed.error() == FILE_CHANGED_ON_DISK ? RELEASE_VERIFICATION_FAILED
+                                                                                 : CHECK_PERMISSIONS));
     return target;
 }
 
@@ -193,9 +195,10 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
         return std::unexpected(result.message);
     case Verdict::complete: break;
     }
-    if (!partial.commit(target)) {
+    if (auto committed = partial.commit(target, artifact); !committed) {
         partial.remove();
-        return std::unexpected(Message(CHECK_PERMISSIONS));
+        return std::unexpected(Message(committed.error() == FILE_CHANGED_ON_DISK ? RELEASE_VERIFICATION_FAILED
+                                                                                 : CHECK_PERMISSIONS));
     }
     return target;
 }

@@ -80,22 +80,19 @@ std::string sha256_hex(std::span<const std::byte> bytes) { return codec::hex_enc
 
 std::string sha256_hex(std::string_view bytes) { return codec::hex_encode(crypto::sha256(bytes)); }
 
-bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path& path) {
-    auto info = platform::lstat_file(path);
-    if (!info || info->kind != platform::FileKind::Regular) return false;
-    if (info->size != artifact.size) return false;
-    auto file = platform::File::open_read(path);
-    if (!file) return false;
-    // The file may have been swapped between the two looks.
-    auto opened = file->info();
+namespace {
+
+// True when the open file, read from where it stands to its end, is the artifact.
+bool file_matches(const Artifact& artifact, platform::File& file) {
+    auto opened = file.info();
     if (!opened || opened->kind != platform::FileKind::Regular || opened->size != artifact.size) return false;
-    file->advise_sequential();
+    file.advise_sequential();
 
     crypto::Sha256 hasher;
     std::vector<std::byte> chunk(kHashChunk);
     std::uint64_t total = 0;
     for (;;) {
-        auto n = file->read(chunk);
+        auto n = file.read(chunk);
         if (!n) return false;
         if (*n == 0) break;
         total += *n;
@@ -104,6 +101,23 @@ bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path
     }
     if (total != artifact.size) return false;
     return codec::hex_encode(hasher.finish()) == artifact.sha256;
+}
+
+}  // namespace
+
+bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path& path) {
+    auto info = platform::lstat_file(path);
+    if (!info || info->kind != platform::FileKind::Regular) return false;
+    if (info->size != artifact.size) return false;
+    auto file = platform::File::open_read(path);
+    if (!file) return false;
+    // The file may have been swapped between the two looks; file_matches looks at what is open.
+    return file_matches(artifact, *file);
+}
+
+bool artifact_file_matches(const Artifact& artifact, platform::HeldFile& file) {
+    if (!file.file().rewind()) return false;
+    return file_matches(artifact, file.file());
 }
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
@@ -135,18 +149,14 @@ void AtomicFile::discard() {
 }
 
 std::expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& target, FileMode mode) {
-    // Between the create and the lock another launcher's clean-up can take the new file for
-    // a leftover and remove it; a fresh name then follows.
+    // Where the system cannot create the file locked, another launcher's clean-up can take it
+    // for a leftover between the create and the lock and remove it; a fresh name then follows.
     for (int attempt = 0;; ++attempt) {
         std::filesystem::path temporary = temporary_path_for(target);
-        auto file = platform::File::create_new(temporary, mode == FileMode::Executable ? 0755 : 0644);
-        if (!file) return std::unexpected(file.error());
-        if (file->try_lock_exclusive() && file->is_at(temporary))
-            return AtomicFile(target, std::move(temporary), std::move(*file));
-        if (attempt == 2) {
-            (void)platform::remove_file(temporary);
-            return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
+        auto file = platform::File::create_new_locked(temporary, mode == FileMode::Executable ? 0755 : 0644);
+        if (file && file->is_at(temporary)) return AtomicFile(target, std::move(temporary), std::move(*file));
+        if (!file && file.error() != std::errc::resource_unavailable_try_again) return std::unexpected(file.error());
+        if (attempt == 2) return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
 }
 
@@ -164,17 +174,24 @@ std::expected<void, std::error_code> AtomicFile::write(std::span<const std::byte
     return written;
 }
 
-std::expected<void, std::error_code> AtomicFile::commit() {
+std::expected<void, std::error_code> AtomicFile::commit() { return commit(nullptr); }
+
+std::expected<void, std::error_code> AtomicFile::commit(const Artifact& artifact) { return commit(&artifact); }
+
+std::expected<void, std::error_code> AtomicFile::commit(const Artifact* artifact) {
     if (!pending_) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
     std::expected<void, std::error_code> result = file_.sync();
-    if (result) result = file_.close();
+    if (result && artifact && !(file_.rewind() && file_matches(*artifact, file_)))
+        result = std::unexpected(FILE_CHANGED_ON_DISK);
+    // Renamed before the close: the lock that tells a live temporary from a leftover must
+    // cover the rename, or another launcher's clean-up removes the file in between.
     if (result) result = platform::rename_replace(temporary_, target_);
     if (!result) {
         discard();
         return result;
     }
     pending_ = false;
-    return {};
+    return file_.close();
 }
 
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
@@ -296,8 +313,11 @@ std::expected<void, std::error_code> PartialFile::cut_to(std::uint64_t size) {
     return cut;
 }
 
-std::expected<void, std::error_code> PartialFile::commit(const std::filesystem::path& target) {
+std::expected<void, std::error_code> PartialFile::commit(const std::filesystem::path& target, const Artifact& artifact) {
     std::expected<void, std::error_code> result = file_.sync();
+    // What was hashed on the way in is what arrived, not what the disk holds now: whatever
+    // changed the file after its writes must not reach the final name.
+    if (result && !(file_.rewind() && file_matches(artifact, file_))) result = std::unexpected(FILE_CHANGED_ON_DISK);
     // Renamed while still locked, so nobody can take the name's file for a free partial file.
     if (result) result = platform::rename_replace(path_, target);
     auto closed = file_.close();

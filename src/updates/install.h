@@ -22,6 +22,10 @@ namespace qlm::updates {
 
 inline constexpr std::string_view CHECK_PERMISSIONS = "Check permissions and free space.";
 
+// What a commit gives when the bytes on the disk are not the ones that were written and
+// hashed: someone changed the file in between.
+inline const std::error_code FILE_CHANGED_ON_DISK = std::make_error_code(std::errc::illegal_byte_sequence);
+
 // Per-user folder of this platform's installed releases ("LOCALAPPDATA", then the XDG data
 // folder, then ~/.local/share; + Quellmoor/installed/<platform>); creates nothing.
 std::expected<std::filesystem::path, Message> install_dir();
@@ -41,6 +45,8 @@ std::string sha256_hex(std::string_view bytes);
 // True when the file has exactly the artifact's size and its digest text equals the
 // artifact's `sha256` byte for byte; a file of the wrong length is not read.
 bool artifact_file_matches(const Artifact& artifact, const std::filesystem::path& path);
+// The same check through a held file, read from its start to its end.
+bool artifact_file_matches(const Artifact& artifact, platform::HeldFile& file);
 
 // The temporary name used while writing `target`: extension replaced by
 // "<pid>-<random hex>.part" (or that appended after a "." when there is no extension).
@@ -72,13 +78,18 @@ public:
 
     // Appends bytes.
     std::expected<void, std::error_code> write(std::span<const std::byte> bytes);
-    // Flushes to disk, closes and renames over the target.
+    // Flushes to disk, renames over the target while still open and locked, then closes:
+    // another launcher's clean-up never sees the file unlocked under its temporary name.
     std::expected<void, std::error_code> commit();
+    // The same, once the flushed file read back from the disk is `artifact`; otherwise it
+    // fails with FILE_CHANGED_ON_DISK and the temporary file is removed.
+    std::expected<void, std::error_code> commit(const Artifact& artifact);
 
     const std::filesystem::path& temporary() const { return temporary_; }
 
 private:
     AtomicFile(std::filesystem::path target, std::filesystem::path temporary, platform::File file);
+    std::expected<void, std::error_code> commit(const Artifact* artifact);
     void discard();
 
     std::filesystem::path target_;
@@ -110,8 +121,10 @@ public:
     std::expected<void, std::error_code> write(std::span<const std::byte> bytes);
     // Keeps only the first `size` bytes (0 starts over).
     std::expected<void, std::error_code> cut_to(std::uint64_t size);
-    // Flushes to disk and renames over `target`; the partial file is gone afterwards.
-    std::expected<void, std::error_code> commit(const std::filesystem::path& target);
+    // Flushes to disk, reads the file back from the disk and, when that is `artifact`,
+    // renames it over `target` while still locked; otherwise fails with FILE_CHANGED_ON_DISK.
+    // The partial file is closed afterwards either way.
+    std::expected<void, std::error_code> commit(const std::filesystem::path& target, const Artifact& artifact);
     // Deletes the partial file.
     void remove();
 

@@ -188,6 +188,57 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// What was hashed on the way in is not proof of what the disk holds: a file changed after its
+// writes never gets the final name, whichever of the two ways it was written.
+TEST(Commit, AFileChangedAfterItsWritesNeverGetsTheFinalName) {
+    const std::string bytes(100000, 'q');
+    const Artifact artifact{sha256_hex(bytes), bytes.size()};
+    const auto data = std::as_bytes(std::span(bytes));
+    // Flips one byte through an open of its own, as another program would; false when the
+    // file cannot be opened for that at all.
+    auto alter = [](const std::filesystem::path& path) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        if (!f) return false;
+        f.seekp(5000);
+        f.put('x');
+        return static_cast<bool>(f.flush());
+    };
+    enum class Way { partial, atomic };
+    struct Case {
+        Way way;
+        bool others_can_open;
+    };
+    // A temporary file on Windows is shared for removal only: nobody else opens it at all.
+    const Case cases[] = {{Way::partial, true}, {Way::atomic, !test::ON_WINDOWS}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path target = dir.path() / (artifact.sha256 + ".exe");
+        std::expected<void, std::error_code> committed;
+        if (c.way == Way::partial) {
+            auto partial = PartialFile::open(dir.path(), artifact);
+            ASSERT_TRUE(partial && *partial);
+            ASSERT_TRUE((*partial)->write(data));
+            ASSERT_TRUE(alter((*partial)->path()));
+            committed = (*partial)->commit(target, artifact);
+        } else {
+            auto file = AtomicFile::create(target, FileMode::Executable);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->write(data));
+            EXPECT_EQ(alter(file->temporary()), c.others_can_open);
+            committed = file->commit(artifact);
+        }
+        const char* way = c.way == Way::partial ? "partial file" : "temporary file";
+        if (!c.others_can_open) {
+            EXPECT_TRUE(committed) << way << ": nothing could change it";
+            EXPECT_EQ(test::read_text(target), bytes);
+            continue;
+        }
+        ASSERT_FALSE(committed) << way;
+        EXPECT_EQ(committed.error(), FILE_CHANGED_ON_DISK) << way;
+        EXPECT_FALSE(std::filesystem::exists(target)) << way;
+    }
+}
+
 TEST(InstallDir, EnvironmentRules) {
     const std::filesystem::path suffix = std::filesystem::path("Quellmoor") / "installed" / RELEASE_PLATFORM;
     // Absolute folders as this system writes them.

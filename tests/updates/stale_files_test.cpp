@@ -35,18 +35,19 @@ Release release_of(std::string game, std::string launcher) {
     return r;
 }
 
-// Another process (the probe) that holds an exclusive lock on `path` until it is ended.
-class LockHolder {
+// Another process (the probe) at work until it is ended: holding an exclusive lock on a
+// file, or cleaning a folder over and over. It marks when it has begun.
+class ProbeAtWork {
 public:
-    explicit LockHolder(const std::filesystem::path& path) : ready_(signals_.path() / "held") {
-        const std::string args[] = {"lock", path.string(), ready_.string()};
+    ProbeAtWork(const std::string& mode, const std::filesystem::path& path) : ready_(signals_.path() / "ready") {
+        const std::string args[] = {mode, path.string(), ready_.string()};
         auto started = platform::start_process(QLM_PIPELINE_PROBE, args, {}, platform::ChildInput::Pipe);
         EXPECT_TRUE(started) << "cannot start " << QLM_PIPELINE_PROBE;
         if (started) child_.emplace(std::move(*started));
-        EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(ready_); })) << "the child holds the lock";
+        EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(ready_); })) << "the child is at work";
     }
-    ~LockHolder() { end(); }
-    // The probe lets go of the lock and then of its mark, so once the mark is gone the lock is.
+    ~ProbeAtWork() { end(); }
+    // The probe stops its work and then removes its mark, so once the mark is gone the work is.
     void end() {
         if (!child_) return;
         child_->close_input();
@@ -58,6 +59,11 @@ private:
     TempDir signals_;
     std::filesystem::path ready_;
     std::optional<platform::StartedChild> child_;
+};
+
+class LockHolder : public ProbeAtWork {
+public:
+    explicit LockHolder(const std::filesystem::path& path) : ProbeAtWork("lock", path) {}
 };
 
 TEST(RemoveStaleFiles, LeftoversGoAndTheCurrentReleasesPartialFilesStay) {
@@ -119,6 +125,26 @@ TEST(RemoveStaleFiles, FilesOfARunningLauncherStayUntilItIsGone) {
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{own}));
 }
 
+TEST(AtomicFile, CommitsRacingAnotherLaunchersCleanUpAllLand) {
+    TempDir dir;
+    const std::filesystem::path target = dir.path() / "7.json";
+    ProbeAtWork cleaner("clean", dir.path());
+    // The clean-up takes a temporary file whose lock has gone for a leftover: a commit that
+    // let go of its lock before its rename lost its file this way in about one round of twenty.
+    int failures = 0;
+    std::string first_failure;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = "manifest " + std::to_string(round);
+        auto written = write_file_atomically(target, bytes);
+        if (written && test::read_text(target) == bytes) continue;
+        if (failures++ == 0)
+            first_failure = "round " + std::to_string(round) + ": " + (written ? "other bytes" : written.error().message());
+    }
+    cleaner.end();
+    EXPECT_EQ(failures, 0) << "first: " << first_failure;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"7.json"});
+}
+
 TEST(PartialFile, OneHolderAtATimeAndARenamedFileIsNotTakenOver) {
     TempDir dir;
     Artifact artifact{digest('a'), 6};
@@ -132,7 +158,7 @@ TEST(PartialFile, OneHolderAtATimeAndARenamedFileIsNotTakenOver) {
     ASSERT_TRUE(second);
     EXPECT_FALSE(*second) << "held by the first";
 
-    ASSERT_TRUE((*first)->commit(dir.path() / "done.exe"));
+    ASSERT_TRUE((*first)->commit(dir.path() / "done.exe", Artifact{sha256_hex("abc"), 3}));
     EXPECT_EQ(test::read_text(dir.path() / "done.exe"), "abc");
     // The name is free again and names a new, empty file, not the renamed one.
     auto third = PartialFile::open(dir.path(), artifact);

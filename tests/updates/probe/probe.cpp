@@ -8,6 +8,9 @@
 //   probe --resume [ARGUMENT...]          a resumed launcher: its arguments, then its input
 //   probe lock FILE READY                  locks FILE, then writes READY; unlocks and removes
 //                                          READY once its input ends
+//   probe clean FOLDER READY               another launcher's clean-up of FOLDER, over and
+//                                          over; writes READY once it runs, stops and
+//                                          removes READY once its input ends
 //   probe [anything else]                  "probe" and its arguments (a started copy of itself)
 // A copy named record-hint takes a line of input and prints "hint=" and QLM_LAUNCHER_PATH
 // (or "unset"), whatever its arguments.
@@ -17,13 +20,16 @@
 #include "platform/process.h"
 #include "updates/launch.h"
 #include "updates/pipeline.h"
+#include "updates/install.h"
 #include "updates/self_update.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -71,6 +77,25 @@ int hold_lock(const std::string& path, const std::string& ready) {
     return 0;
 }
 
+// Another launcher starting updates in the same folder: its clean-up, as fast as it goes,
+// until the test closes our input.
+int clean_repeatedly(const std::string& folder, const std::string& ready) {
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        while (std::getchar() != EOF) {
+        }
+        ended = true;
+    });
+    updates::Release current;
+    current.game.sha256 = std::string(64, '0');
+    current.launcher.sha256 = std::string(64, '1');
+    std::ofstream(ready) << "cleaning\n";
+    while (!ended) updates::remove_stale_files(folder, current);
+    reader.join();
+    std::filesystem::remove(ready);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +113,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() == 3 && args[0] == "lock") return hold_lock(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "clean") return clean_repeatedly(args[1], args[2]);
     if (!args.empty() && args[0] == "--resume") {
         for (const auto& a : args) std::printf("%s ", a.c_str());
         for (int c; (c = std::getchar()) != EOF;) std::putchar(c);
