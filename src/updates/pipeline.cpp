@@ -63,7 +63,7 @@ std::expected<UpdateOutcome, Message> run_update(net::Client& client, const Game
         report.progress(INSTALLING_LAUNCHER, 0.0f);
         auto player_file = install_launcher_copy(*folder, release->launcher);
         if (player_file) {
-            auto started = spawn_with_ticket(*player_file, RESUME_ARGUMENTS, ticket);
+            auto started = spawn_checked_with_ticket(release->launcher, *player_file, RESUME_ARGUMENTS, ticket);
             if (started) return HandedOver{};
             report.notice(started.error());
         } else {
@@ -78,7 +78,7 @@ std::expected<UpdateOutcome, Message> run_update(net::Client& client, const Game
         // A launcher that is itself the newer build (a mislabelled release) goes on instead
         // of restarting into itself forever.
         if (!running_from(*launcher)) {
-            auto started = spawn_with_ticket(*launcher, RESUME_ARGUMENTS, ticket);
+            auto started = spawn_checked_with_ticket(release->launcher, *launcher, RESUME_ARGUMENTS, ticket);
             if (!started) return std::unexpected(started.error());
             return HandedOver{};
         }

@@ -86,11 +86,13 @@ bool hand_off_to_installed_launcher() {
     auto installed = find_installed_release(*folder);
     if (!installed || installed->launcher_build <= LAUNCHER_BUILD) return false;
     fs::path launcher = *folder / (installed->launcher.sha256 + ".exe");
-    if (!artifact_file_matches(installed->launcher, launcher)) return false;
+    // One open for the check and the start, so what starts is what was checked.
+    auto held = platform::HeldFile::open(launcher);
+    if (!held || !artifact_file_matches(installed->launcher, *held)) return false;
     // A mislabelled release must not make a launcher restart itself forever.
     if (auto self = platform::current_executable(); self && same_file(*self, launcher)) return false;
     auto hint = set_launcher_path_hint();
-    return platform::start_process(launcher, {}, hint, platform::ChildInput::Inherit).has_value();
+    return platform::start_process(*held, {}, hint, platform::ChildInput::Inherit).has_value();
 }
 
 void notify_shell_of_launcher(const fs::path& existing, const fs::path& target) {
