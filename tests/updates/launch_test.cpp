@@ -73,6 +73,29 @@ TEST_F(LaunchTest, ChangedGameFileIsNotStarted) {
     EXPECT_FALSE(fs::exists(folder.path() / "record.json"));
 }
 
+TEST_F(LaunchTest, GameOpenForWritingElsewhereIsNotStarted) {
+    auto game = installed_game();
+    std::expected<void, Message> result;
+    std::string output;
+    {
+        // A writer that has not changed a byte yet: the check alone would pass.
+        std::fstream writer(game.executable, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(writer);
+        output = test::output_of_children([&] { result = launch_game(game); }).value_or("?");
+    }
+    ASSERT_FALSE(result);
+    // Windows: the held open that the check reads through is refused while a writer has the
+    // file. Linux has no such share mode; there the start itself refuses a file open for
+    // writing (ETXTBSY).
+    EXPECT_EQ(result.error(), test::ON_WINDOWS ? "Release verification failed." : "Could not start the update.");
+    EXPECT_EQ(output, "") << "no child was started";
+    EXPECT_FALSE(fs::exists(folder.path() / "record.json"));
+    // The writer gone, the same file starts.
+    auto started = test::output_of_children([&] { result = launch_game(game); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(started, "Quellmoor (stand-in): accepted as quindle" + std::string(test::LINE_END));
+}
+
 TEST_F(LaunchTest, MissingProgramCannotStart) {
     const std::string args[] = {"--resume"};
     auto result = spawn_with_ticket(folder.path() / "missing.exe", args, TICKET);
