@@ -102,11 +102,11 @@ std::expected<detail::UniqueFd, std::error_code> start(const std::filesystem::pa
     return write_end;
 }
 
-// The name under which the child runs the held file itself: our descriptor as /proc shows
-// it. The child resolves the name while we wait inside posix_spawn, so the descriptor is
-// still open then, and its own descriptors (closed down to the standard three) do not
-// matter. A script is the exception: its interpreter opens the script by name once it runs,
-// after we have let go, so a script is started by its path.
+// The name under which the child runs the held file itself: our descriptor, as our entry in
+// /proc shows it. The child resolves that name while we still wait inside posix_spawn with
+// the descriptor open, so the child itself inherits nothing of it. A script is started by
+// its path instead: its interpreter opens the script by name once it runs, after we have
+// let go.
 std::expected<std::string, std::error_code> executable_of(const HeldFile& program) {
     int fd = detail::FileAccess::descriptor(program.file());
     if (fd < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));

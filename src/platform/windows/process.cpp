@@ -198,8 +198,6 @@ std::expected<StartedChild, std::error_code> start_process(const HeldFile& progr
     return StartedChild(std::make_unique<StartedChild::Native>(std::move(*input_end)));
 }
 
-
-
 std::optional<std::filesystem::path> current_executable() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
