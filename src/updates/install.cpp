@@ -244,8 +244,9 @@ bool is_temporary_name(std::string_view name) {
 
 // Removes `path` when it is a regular file that nobody holds.
 void remove_if_unheld(const std::filesystem::path& path) {
-    auto info = platform::lstat_file(path);
-    if (!info || info->kind != platform::FileKind::Regular) return;
+    // The open itself refuses a link and never blocks, and on Windows it fails on a file that
+    // its writer holds: no look at the file comes first, since even a handle that only reads
+    // its attributes would make the writer's rename of it fail for as long as it is open.
     auto file = platform::File::open_read(path);
     if (!file) return;
     auto opened = file->info();
