@@ -21,6 +21,9 @@ import platform
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "delta"))
+import delta_table  # noqa: E402
+
 FRAME_BUDGET_MS = 1000 / 60
 SCREENS = ["sign-in", "news overlay", "ready", "sign-in error", "update"]
 CHARACTER_BUILD_LOOKS = ["look 0 (default)", "look 1", "look 2", "look 3"]
@@ -314,6 +317,19 @@ def side_by_side_rows(results):
               mean(times(windows, "until_done_ms", WARM_UP_FRAMES)))
 
 
+def delta_section(results):
+    """bench/delta/run's figures (in RESULTS_DIR/delta), when this run made them."""
+    folder = results / "delta"
+    if not (folder / "figures.json").exists():
+        return None
+    update = folder / "update.json"
+    try:
+        return delta_table.section(delta_table.read(folder / "figures.json"),
+                                   delta_table.read(update) if update.exists() else None)
+    except delta_table.Failure as e:
+        raise Failure(str(e))
+
+
 KEEP_BEGIN = re.compile(r"^<!-- hand-written: ([A-Za-z0-9_-]+) -->$")
 KEEP_END = re.compile(r"^<!-- end of hand-written: ([A-Za-z0-9_-]+) -->$")
 
@@ -373,6 +389,7 @@ def main():
         rows += idle_rows(results)
         rows += path_rows(results)
         side_rows = list(side_by_side_rows(results))
+        delta = delta_section(results)
         kept = kept_sections(args.keep.read_text()) if args.keep and args.keep.exists() else []
     except Failure as failure:
         sys.exit(f"scripts/bench: {failure}")
@@ -412,6 +429,8 @@ def main():
         "|---|---|---|---|",
     ]
     out += [f"| {' | '.join(row)} |" for row in side_rows]
+    if delta:
+        out += ["", delta]
     for block in kept:
         out += ["", block]
     print("\n".join(out))

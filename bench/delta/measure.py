@@ -224,6 +224,8 @@ def measure_plan(planner, old, new):
     if planner is None:
         return None
     answer = run([str(planner), "--old", str(old), "--new", str(new)]).stdout.strip().splitlines()
+    if not answer:
+        raise RuntimeError(f"{planner} printed nothing")
     figures = json.loads(answer[-1])
     for key in ("index_bytes", "fetched_bytes", "requests", "plan_cpu_seconds"):
         if key not in figures:
@@ -272,6 +274,11 @@ def main():
                         say(f"{name}: {key} {figures[key]}")
                 figures["launcher"] = measure_plan(planner, old, new)
                 say(f"{name}: launcher {figures['launcher']}")
+                # A first install: nothing local to reuse.
+                empty = work / "nothing"
+                empty.write_bytes(b"")
+                figures["first_install"] = measure_plan(planner, empty, new)
+                say(f"{name}: first install {figures['first_install']}")
                 result["pairs"][name] = figures
                 # Each tool's copies of a 128 MiB file go as soon as the pair is done.
                 for path in work.iterdir():
