@@ -55,13 +55,17 @@ check_refused no-such-command "$devserver"
 [ $? -eq 2 ] && grep -qi usage "$out/stderr" || fail "qlm-devserver without a command did not print its usage and exit 2"
 
 scripts=(scripts/run scripts/test scripts/fuzz scripts/bench scripts/package-windows tests/e2e/run tests/previews/compare_builds bench/idle_cpu.sh
-         tools/devserver/dev-keys)
+         tools/devserver/dev-keys bench/delta/run bench/delta/update_time.sh)
 for script in "${scripts[@]}"; do
   check_help "$root/$script"
   check_refused --no-such-option "$root/$script"
 done
 check_help python3 "$root/bench/benchmarks_table.py"
 check_refused --no-such-option python3 "$root/bench/benchmarks_table.py"
+for script in bench/delta/pairs.py bench/delta/measure.py bench/delta/delta_table.py; do
+  check_help python3 "$root/$script"
+  check_refused --no-such-option python3 "$root/$script"
+done
 check_refused no-such-test "$root/tests/e2e/run"
 check_refused 0 "$root/bench/idle_cpu.sh"
 
