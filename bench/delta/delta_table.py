@@ -119,18 +119,21 @@ def goal_rows(pairs):
 
 def update_rows(update):
     """The 100-edit update over the stand-in (rate 2 MB/s, delay_ms 50) and its peak memory."""
-    whole = update.get("whole_seconds") if update else None
-    delta = update.get("delta_seconds") if update else None
-    reason = (update or {}).get("delta_missing", "not measured")
-    yield ["The 100-edit update over the stand-in at 2 MB/s and 50 ms a request, delta update",
-           f"{delta:.1f} s" if delta is not None else reason,
-           f"today's whole download: {whole:.1f} s (goal: {UPDATE_SPEEDUP_GOAL}x faster)" if whole is not None
-           else "today's whole download: not measured",
-           ratio(whole / UPDATE_SPEEDUP_GOAL, delta) if whole is not None and delta else "—"]
-    peak = update.get("delta_peak_mib") if update else None
-    yield ["Peak memory of the delta update above the idle launcher's",
-           f"{peak:.1f} MiB" if peak is not None else reason, f"goal: under {PEAK_GOAL_MIB} MiB",
-           ratio(PEAK_GOAL_MIB, peak) if peak else "—"]
+    update = update or {}
+    whole, delta = update.get("whole_seconds"), update.get("delta_seconds")
+    missing = update.get("delta_missing", "not measured")
+    link = f"{update.get('rate', 2000000) / 1e6:g} MB/s and {update.get('delay_ms', 50)} ms a request"
+    sent = (f" ({size(update['delta_sent_bytes'])} in {update['delta_requests']} requests)"
+            if "delta_sent_bytes" in update else "")
+    yield [f"The 100-edit update over the stand-in at {link}, by the chunk index",
+           f"{delta:.1f} s{sent}" if delta is not None else missing,
+           (f"today's whole download: {whole:.1f} s; goal: {UPDATE_SPEEDUP_GOAL}x faster" if whole is not None
+            else "today's whole download: not measured"),
+           ratio(whole / UPDATE_SPEEDUP_GOAL, delta) if whole is not None and delta is not None else "—"]
+    peak = update.get("delta_peak_mib")
+    yield ["Peak resident memory of that delta update above the process's size before it",
+           f"{peak:.1f} MiB" if peak is not None else missing, f"goal: under {PEAK_GOAL_MIB} MiB",
+           ratio(PEAK_GOAL_MIB, peak) if peak is not None else "—"]
 
 
 def section(figures, update=None):

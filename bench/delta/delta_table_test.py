@@ -47,6 +47,17 @@ class Goals(unittest.TestCase):
         section = delta_table.section({"planner": None, "pairs": {"edits": pair()}})
         self.assertIn(f"| {delta_table.NOT_BUILT} |", section)
 
+    def test_the_timed_update_is_held_to_ten_times_faster_and_a_missing_one_says_why(self):
+        timed = {"rate": 2000000, "delay_ms": 50, "whole_seconds": 70.0, "delta_seconds": 3.5,
+                 "delta_sent_bytes": 600 * 1024, "delta_requests": 7, "delta_peak_mib": 8.0}
+        update, peak = delta_table.update_rows(timed)
+        self.assertEqual((update[1], update[3]), ("3.5 s (600.0 KiB in 7 requests)", "2.00"))
+        self.assertIn("2 MB/s and 50 ms", update[0])
+        self.assertEqual(peak[3], "4.00")
+        untimed = {"whole_seconds": 70.0, "delta_seconds": None, "delta_peak_mib": None, "delta_missing": "no delta"}
+        self.assertEqual([row[1] for row in delta_table.update_rows(untimed)], ["no delta", "no delta"])
+        self.assertEqual([row[3] for row in delta_table.update_rows(untimed)], ["—", "—"])
+
     def test_figures_without_any_pair_are_refused(self):
         with self.assertRaises(delta_table.Failure):
             delta_table.section({"pairs": {}})

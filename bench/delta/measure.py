@@ -282,7 +282,7 @@ def main():
                 result["pairs"][name] = figures
                 # Each tool's copies of a 128 MiB file go as soon as the pair is done.
                 for path in work.iterdir():
-                    if path.name != "nginx":
+                    if path.is_dir() and path.name != "nginx":
                         shutil.rmtree(path)
         finally:
             if mirror:

@@ -6,12 +6,14 @@ cd "$(dirname "$0")/../.."
 usage() {
   cat <<'EOT'
 usage: bench/delta/update_time.sh [--rate BYTES_PER_SECOND] [--delay-ms N]
-Serves the new file of the 100-edit pair (build/delta-bench/pairs/edits, made by
-bench/delta/pairs.py) from the stand-in (build/default/tools/devserver/qlm-devserver) with
-its rate and delay_ms knobs (default 2000000 bytes a second and 50 ms a request), and times
-today's whole download of it (curl, as the download benchmark's reference). Prints one JSON
-object: whole_seconds, and delta_seconds and delta_peak_mib once the launcher has a delta
-update to time (until then null, with delta_missing saying why).
+The 100-edit pair (build/delta-bench/pairs/edits, made by bench/delta/pairs.py) over the
+stand-in with its rate and delay_ms knobs (default 2000000 bytes a second and 50 ms a
+request): build/default/bench/qlm_delta_update_time downloads the new file by its chunk
+index with the old file as the source of pieces, then whole as today, and prints their wall
+times, the bytes sent and the delta update's peak memory as one JSON object. Where the
+launcher has no chunk indexes yet (that program is not built), only today's whole download
+is timed, with curl from build/default/tools/devserver/qlm-devserver, and delta_missing
+says so.
 EOT
 }
 
@@ -25,10 +27,15 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+python3 bench/delta/pairs.py --only edits >&2
+pair=$PWD/build/delta-bench/pairs/edits
+new=$pair/new
+timer=build/default/bench/qlm_delta_update_time
+if [ -x "$timer" ]; then
+  exec "$timer" --old "$pair/old" --new "$new" --rate "$rate" --delay-ms "$delay_ms"
+fi
 devserver=build/default/tools/devserver/qlm-devserver
 [ -x "$devserver" ] || { echo "bench/delta/update_time.sh: $devserver is not built" >&2; exit 1; }
-python3 bench/delta/pairs.py --only edits >&2
-new=$PWD/build/delta-bench/pairs/edits/new
 
 work=$(mktemp -d /tmp/qlm-delta-update.XXXXXX)
 server=""
@@ -60,5 +67,5 @@ import json, sys
 started, ended, rate, delay = sys.argv[1:]
 print(json.dumps({"rate": int(rate), "delay_ms": int(delay), "whole_seconds": round(float(ended) - float(started), 2),
                   "delta_seconds": None, "delta_peak_mib": None,
-                  "delta_missing": "needs the launcher's delta update"}))
+                  "delta_missing": "no delta update in this build"}))
 EOT
