@@ -5,7 +5,7 @@ cd "$(dirname "$0")/../.."
 
 usage() {
   cat <<'EOT'
-usage: bench/delta/update_time.sh [--rate BYTES_PER_SECOND] [--delay-ms N]
+usage: bench/delta/update_time.sh [--rate BYTES_PER_SECOND] [--delay-ms N] [--timer PROGRAM]
 The 100-edit pair (build/delta-bench/pairs/edits, made by bench/delta/pairs.py) over the
 stand-in with its rate and delay_ms knobs (default 2000000 bytes a second and 50 ms a
 request): build/default/bench/qlm_delta_update_time downloads the new file by its chunk
@@ -13,15 +13,16 @@ index with the old file as the source of pieces, then whole as today, and prints
 times, the bytes sent and the delta update's peak memory as one JSON object. Where the
 launcher has no chunk indexes yet (that program is not built), only today's whole download
 is timed, with curl from build/default/tools/devserver/qlm-devserver, and delta_missing
-says so.
+says so. --timer names another build's qlm_delta_update_time.
 EOT
 }
 
-rate=2000000 delay_ms=50
+rate=2000000 delay_ms=50 timer=build/default/bench/qlm_delta_update_time named_timer=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rate) [ $# -ge 2 ] || { usage >&2; exit 2; }; rate=$2; shift 2 ;;
     --delay-ms) [ $# -ge 2 ] || { usage >&2; exit 2; }; delay_ms=$2; shift 2 ;;
+    --timer) [ $# -ge 2 ] || { usage >&2; exit 2; }; timer=$2 named_timer=1; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *) echo "bench/delta/update_time.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
   esac
@@ -30,7 +31,7 @@ done
 python3 bench/delta/pairs.py --only edits >&2
 pair=$PWD/build/delta-bench/pairs/edits
 new=$pair/new
-timer=build/default/bench/qlm_delta_update_time
+[ "$named_timer" -eq 0 ] || [ -x "$timer" ] || { echo "bench/delta/update_time.sh: $timer is not a program" >&2; exit 1; }
 if [ -x "$timer" ]; then
   exec "$timer" --old "$pair/old" --new "$new" --rate "$rate" --delay-ms "$delay_ms"
 fi
