@@ -10,6 +10,7 @@ benchmarks_table.py writes the same section when scripts/bench runs everything.
 import argparse
 import json
 import pathlib
+import re
 import sys
 
 BEGIN = "<!-- generated: delta-updates -->"
@@ -163,17 +164,22 @@ def section(figures, update=None):
     return "\n".join(out)
 
 
+def line_starts(text, line):
+    """Where `line` stands alone on a line of `text` (prose that quotes a marker does not count)."""
+    return [m.start() for m in re.finditer(rf"^{re.escape(line)}$", text, re.M)]
+
+
 def replace_in(text, block):
     """`text` with its delta-update block replaced by `block` (or added before the kept sections)."""
-    begin, end = text.find(BEGIN), text.find(END)
-    if (begin < 0) != (end < 0) or (begin >= 0 and end < begin) or text.count(BEGIN) > 1:
+    begins, ends = line_starts(text, BEGIN), line_starts(text, END)
+    if len(begins) != len(ends) or len(begins) > 1 or (begins and ends[0] < begins[0]):
         raise Failure("docs/benchmarks.md: the delta-update markers are broken")
-    if begin >= 0:
-        return text[:begin] + block + text[end + len(END):]
-    kept = text.find("<!-- hand-written: ")
-    if kept < 0:
+    if begins:
+        return text[:begins[0]] + block + text[ends[0] + len(END):]
+    kept = re.search(r"^<!-- hand-written: [A-Za-z0-9_-]+ -->$", text, re.M)
+    if kept is None:
         return text.rstrip("\n") + "\n\n" + block + "\n"
-    return text[:kept] + block + "\n\n" + text[kept:]
+    return text[:kept.start()] + block + "\n\n" + text[kept.start():]
 
 
 def read(path):

@@ -70,6 +70,8 @@ class Placement(unittest.TestCase):
             ("no block, no kept section: appended", "# Benchmarks\n| a |\n", f"# Benchmarks\n| a |\n\n{BLOCK}\n"),
             ("no block: before the kept sections", "# B\n\n" + KEPT, f"# B\n\n{BLOCK}\n\n{KEPT}"),
             ("a block: replaced where it is", f"# B\n\n{old}\n\n{KEPT}", f"# B\n\n{BLOCK}\n\n{KEPT}"),
+            ("markers quoted in prose are not markers", f"Kept: `<!-- hand-written: NAME -->`, `{delta_table.BEGIN}`\n{KEPT}",
+             f"Kept: `<!-- hand-written: NAME -->`, `{delta_table.BEGIN}`\n{BLOCK}\n\n{KEPT}"),
         ]
         for name, text, expected in cases:
             with self.subTest(name):

@@ -4,7 +4,9 @@
     bench/delta/pairs.py [--cache DIR] [--exe-commits OLD NEW]
 
 Each pair is DIR/<name>/old and DIR/<name>/new, made the same way on every machine (fixed
-seeds, fixed tar headers; the exe from two fixed commits of this repository). A pair whose
+seeds, fixed tar headers; the exe from two fixed commits of this repository, both built with
+one development key set made in DIR on first use, so the keys differ between machines and
+never between the two programs). A pair whose
 two files are there is kept, so a rerun costs nothing; delete its folder to make it again.
 The names, in the order of the table:
 
