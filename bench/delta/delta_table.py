@@ -151,7 +151,8 @@ def section(figures, update=None):
         "casync: `casync make --compression=zstd --chunk-size=…`, then `casync extract --seed=old` from an HTTP store "
         "(one chunk a request); rsync: the literal data of `rsync --stats --no-whole-file`; xdelta3: `xdelta3 -e -9` "
         "(the patch alone). The launcher: `qlm-delta-plan --old old --new new`"
-        + (f" ({figures['planner']})" if figures.get("planner") else " (not built in this tree)") + ".",
+        + (f", built from commit {figures['planner_commit']}" if figures.get("planner_commit") else
+           "" if figures.get("planner") else " (not built in this tree)") + ".",
         "",
         "| pair (old -> new) | whole file | launcher | zsync | casync, 64 KiB chunks (zstd) | casync, 16 KiB | "
         "rsync literal | xdelta3 patch |",

@@ -220,6 +220,15 @@ def find_planner():
     return None
 
 
+def commit_of(program):
+    """The commit of the source tree a program was built in, when it is in one."""
+    if program is None:
+        return None
+    found = subprocess.run(["git", "-C", str(pathlib.Path(program).resolve().parent), "log", "-1", "--format=%h"],
+                           capture_output=True, text=True)
+    return found.stdout.strip() or None if found.returncode == 0 else None
+
+
 def measure_plan(planner, old, new):
     if planner is None:
         return None
@@ -250,7 +259,7 @@ def main():
     planner = args.plan or find_planner()
     if planner is not None and not os.access(planner, os.X_OK):
         sys.exit(f"bench/delta/measure.py: {planner} is not a program")
-    result = {"planner": str(planner) if planner else None, "pairs": {}}
+    result = {"planner": str(planner) if planner else None, "planner_commit": commit_of(planner), "pairs": {}}
     with tempfile.TemporaryDirectory(prefix="qlm-delta-bench.", dir=args.pairs) as tmp:
         work = pathlib.Path(tmp)
         (work / "nginx").mkdir()
