@@ -1,8 +1,11 @@
 // Opening a web address in the user's browser without waiting for it. On Linux the
 // opener (xdg-open) runs the browser in the foreground until it closes when there is no
-// desktop, so its exit status is polled, never waited for.
+// desktop, so its exit status is polled, never waited for. On Windows the shell's answer
+// (ShellExecuteW with the default verb) is all there is: a browser already running takes the
+// address over on its own, so no process comes back to watch.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -21,7 +24,8 @@ public:
     BrowserLaunch& operator=(BrowserLaunch&& other) noexcept;
     ~BrowserLaunch();
 
-    // Checks without waiting: Failed once the opener ended with a status other than 0.
+    // Checks without waiting: Failed once the opener ended with a status other than 0 (on
+    // Windows, where the shell's answer was the whole of it, never).
     BrowserStatus poll();
 
 private:
@@ -34,5 +38,10 @@ private:
 
 // Starts the opener for `url`; an error when it cannot be started at all.
 std::expected<BrowserLaunch, std::error_code> open_in_browser(std::string_view url);
+
+// How the Windows opener reads ShellExecuteW's result: above 32 the shell has handed the
+// address on; 32 or less is an error (0 and 8: out of memory, 2: file not found, 31: no
+// program for the address). Apart from the call so that every build tests it.
+bool shell_execute_opened(std::intptr_t result);
 
 }  // namespace qlm::platform

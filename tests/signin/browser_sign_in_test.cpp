@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/browser.h"
 #include "support/system.h"
 #include "support/waiting.h"
 
@@ -185,14 +186,34 @@ TEST_F(BrowserSignIn, ExchangeWithoutServiceFails) {
     EXPECT_EQ(result->error(), CANNOT_REACH_SIGN_IN_SERVICE);
 }
 
+// On Linux the failure is the browser's own exit status, which xdg-open passes on. Windows
+// has no status to wait for (Wine's winebrowser does not even wait for its browser): the
+// failure there is the shell's answer, made real by an address whose scheme no program is
+// registered for (ShellExecuteW answers 31).
 TEST(BrowserSignInOpening, BrowserThatFailsEndsTheAttempt) {
-    if (test::ON_WINDOWS) GTEST_SKIP() << "winebrowser does not wait for its browser, so no exit status comes back";
     ScriptedBrowser failing(3);
     ScriptedService service(false);
-    SignInRun run(net::make_test_client(), options_for(service));
+    AttemptSetup options = options_for(service);
+    if (test::ON_WINDOWS) options.services.account_url = "qlm-nobody-opens-this://accounts.example";
+    SignInRun run(net::make_test_client(), options);
     auto result = run.result();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->error(), COULD_NOT_OPEN_BROWSER);
+}
+
+// ShellExecuteW's answer is a number: above 32 the address was handed on, 32 or less is the
+// shell's error (the SE_ERR_* numbers and the Win32 codes it passes through).
+TEST(BrowserSignInOpening, ShellAnswersOf32OrLessAreFailures) {
+    struct Case {
+        std::intptr_t result;
+        bool opened;
+    };
+    constexpr Case cases[] = {
+        {0, false},  {2, false},  {3, false},  {5, false},  {8, false},   {11, false},  {26, false},
+        {27, false}, {28, false}, {31, false}, {32, false}, {-1, false},  {33, true},   {42, true},
+        {0x7fffffff, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::shell_execute_opened(c.result), c.opened) << c.result;
 }
 
 TEST(CodeChallenge, Rfc7636Example) {
