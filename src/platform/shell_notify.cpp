@@ -1,6 +1,7 @@
 #include "platform/shell_notify.h"
 
 #include "platform/backend/desktop.h"
+#include "platform/backend/test_hooks.h"
 
 #include <mutex>
 
@@ -15,6 +16,7 @@ std::function<void(const ShellNotification&)> observer_function;
 
 void notify_shell(const ShellNotification& notification) {
     detail::tell_desktop(notification);
+    if (auto log = detail::notify_log()) detail::append_to_notify_log(*log, notification);
     std::scoped_lock lock(observer_mutex);
     if (observer_function) observer_function(notification);
 }

@@ -1,6 +1,7 @@
 // Telling the desktop shell that a file it may show (the player's launcher) was renamed or
 // changed. Linux desktops need no such call; the events go to an observer that tests set,
-// and, for tests across processes, to the file named by QLM_SHELL_NOTIFY_LOG when set.
+// and, for tests across processes, to the file named by QLM_SHELL_NOTIFY_LOG when set in
+// a test build (QLM_TEST_HOOKS); a player's build writes no such file.
 #pragma once
 
 #include <filesystem>

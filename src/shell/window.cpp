@@ -3,7 +3,7 @@
 #include "shell/frame_book.h"
 #include "shell/frame_pacing.h"
 #include "shell/window.h"
-#include "platform/env.h"
+#include "shell/backend/test_hooks.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,15 +45,6 @@ std::optional<double> parse_seconds(std::string_view text, double most) {
     return value;
 }
 
-std::optional<SteppedClock> clock_from_environment() {
-    auto text = platform::env_value("QLM_SHELL_CLOCK");
-    if (!text || text->empty()) return std::nullopt;
-    auto clock = parse_stepped_clock(*text);
-    if (!clock)
-        std::fprintf(stderr, "QLM_SHELL_CLOCK is not START or START+STEP in seconds; the wall clock runs instead\n");
-    return clock;
-}
-
 // A hidden window's frames are not recorded: nobody sees them. A microsecond of slack lets a step written in decimals, such as 0.0333333333, land on every tenth.
 void record_frame() {
     if (book.recording.empty() || !window_visible()) return;
@@ -62,7 +53,7 @@ void record_frame() {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", book.frames_recorded);
     if (auto saved = capture_frame(book.recording / name); !saved) {
-        std::fprintf(stderr, "QLM_SHELL_RECORD: %s; recording stops\n", saved.error().c_str());
+        std::fprintf(stderr, "The frame recording stops: %s\n", saved.error().c_str());
         book.recording.clear();
         return;
     }
@@ -97,10 +88,8 @@ std::optional<SteppedClock> parse_stepped_clock(std::string_view text) {
 void book_window_opened() {
     book = FrameBook{};
     book.next_deadline = PacingClock::now();
-    book.clock = clock_from_environment();
-    // UTF-8 on every system; a plain string would be read in Windows' ANSI page.
-    if (auto folder = platform::env_value("QLM_SHELL_RECORD"); folder && !folder->empty())
-        book.recording = std::filesystem::path(std::u8string(folder->begin(), folder->end()));
+    book.clock = backend::hooked_clock();
+    book.recording = backend::hooked_recording_folder();
 }
 
 void book_frame_started(FrameInput& incoming) {

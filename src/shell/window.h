@@ -68,9 +68,10 @@ float frame_time();
 // A clock that runs by frames instead of by the wall, so that two runs draw the same
 // pictures: time_since_start() is `start` up to and in a window's first frame and
 // start + n * step in the n-th frame after it; frame_time() is `step` from the second
-// frame. QLM_SHELL_CLOCK set to "START" or "START+STEP" (seconds) puts each window that
-// opens on it. (QLM_SHELL_RECORD, set to a folder, saves the frame at every tenth of a
-// second of time_since_start() there as frame-0000.png, frame-0001.png, ...)
+// frame. In a test build (QLM_TEST_HOOKS), QLM_SHELL_CLOCK set to "START" or "START+STEP"
+// (seconds) puts each window that opens on it, and QLM_SHELL_RECORD, set to a folder,
+// saves the frame at every tenth of a second of time_since_start() there as
+// frame-0000.png, frame-0001.png, ... A player's build reads neither.
 struct SteppedClock {
     double start = 0;
     double step = 0;

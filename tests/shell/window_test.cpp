@@ -332,6 +332,7 @@ TEST(SteppedClock, ReadsStartAndStepInSeconds) {
 // Under the stepped clock each frame is one step later whatever the wall says, and the
 // recording keeps the first frame at or after every tenth of a second.
 TEST(SteppedClock, FramesRunByStepsAndAreRecordedEveryTenth) {
+    if (!QLM_TESTS_HAVE_HOOKS) GTEST_SKIP() << "built without QLM_TEST_HOOKS: no window reads its clock from the environment";
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
     const auto folder = std::filesystem::temp_directory_path() / ("qlm-shell-record-" + std::to_string(platform::process_id()));
     std::filesystem::remove_all(folder);

@@ -54,7 +54,7 @@ check_refused no-such-command "$devserver"
 "$devserver" >/dev/null 2>"$out/stderr"
 [ $? -eq 2 ] && grep -qi usage "$out/stderr" || fail "qlm-devserver without a command did not print its usage and exit 2"
 
-scripts=(scripts/run scripts/test scripts/fuzz scripts/bench scripts/package-windows tests/e2e/run tests/previews/compare_builds bench/idle_cpu.sh
+scripts=(scripts/run scripts/test scripts/fuzz scripts/bench scripts/package-windows scripts/check-player-build tests/e2e/run tests/previews/compare_builds bench/idle_cpu.sh
          tools/devserver/dev-keys bench/delta/run bench/delta/update_time.sh)
 for script in "${scripts[@]}"; do
   check_help "$root/$script"

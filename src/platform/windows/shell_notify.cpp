@@ -2,8 +2,6 @@
 // replaced launcher is announced, or the old icon stays until the next log-in.
 #include "platform/backend/desktop.h"
 
-#include "platform/env.h"
-
 #include <windows.h>
 #include <shlobj.h>
 
@@ -11,12 +9,15 @@
 
 namespace qlm::platform::detail {
 
-namespace {
+void tell_desktop(const ShellNotification& n) {
+    if (n.change == ShellChange::Renamed)
+        SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_PATHW, n.path.c_str(), n.new_path.c_str());
+    else
+        SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW, n.path.c_str(), nullptr);
+}
 
-void append_to_log(const ShellNotification& n) {
-    auto log = env_folder("QLM_SHELL_NOTIFY_LOG");
-    if (!log) return;
-    std::ofstream out(*log, std::ios::binary | std::ios::app);
+void append_to_notify_log(const std::filesystem::path& log, const ShellNotification& n) {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
     if (!out) return;
     auto text = [](const std::filesystem::path& p) {
         auto u8 = p.u8string();
@@ -26,16 +27,6 @@ void append_to_log(const ShellNotification& n) {
         out << "rename\t" << text(n.path) << '\t' << text(n.new_path) << '\n';
     else
         out << "update\t" << text(n.path) << '\n';
-}
-
-}  // namespace
-
-void tell_desktop(const ShellNotification& n) {
-    if (n.change == ShellChange::Renamed)
-        SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_PATHW, n.path.c_str(), n.new_path.c_str());
-    else
-        SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW, n.path.c_str(), nullptr);
-    append_to_log(n);
 }
 
 }  // namespace qlm::platform::detail
