@@ -17,6 +17,8 @@ std::optional<Message> window_config_problem(const WindowConfig& config);
 // Forgets everything of a previous window: frame times, counters, the pace; takes the
 // clock and recording the environment asks for.
 void book_window_opened();
+// Gives back what the window held for its pace.
+void book_window_closed();
 // Starts a frame: `incoming` (what the window's events made of input since the last
 // frame) becomes this frame's snapshot and keeps only the pointer and the held button.
 void book_frame_started(FrameInput& incoming);

@@ -4,6 +4,7 @@
 #include "shell/frame_pacing.h"
 #include "shell/window.h"
 #include "shell/backend/test_hooks.h"
+#include "platform/frame_wait.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +31,9 @@ struct FrameBook {
     std::int64_t frames_started = 0;
     std::filesystem::path recording;  // empty: none
     int frames_recorded = 0;
+    // Held while the window can be seen: on Windows a timer or the system's 1 ms period,
+    // which a hidden window's 10 frames a second do not need.
+    std::optional<platform::FrameWait> wait;
 };
 
 FrameBook book;
@@ -92,6 +96,8 @@ void book_window_opened() {
     book.recording = backend::hooked_recording_folder();
 }
 
+void book_window_closed() { book.wait.reset(); }
+
 void book_frame_started(FrameInput& incoming) {
     auto now = PacingClock::now();
     if (book.had_frame)
@@ -117,7 +123,10 @@ void end_frame() {
     book.last_stats = book.stats;
     const int rate = paced_frame_rate(display_refresh_rate(), visible);
     book.next_deadline = next_frame_deadline(book.next_deadline, PacingClock::now(), rate);
-    std::this_thread::sleep_until(book.next_deadline);
+    if (!visible) book.wait.reset();
+    else if (!book.wait) book.wait.emplace();
+    if (book.wait) book.wait->sleep_until(book.next_deadline);
+    else std::this_thread::sleep_until(book.next_deadline);
 }
 
 int frame_rate() { return paced_frame_rate(display_refresh_rate(), true); }

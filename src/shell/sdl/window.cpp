@@ -150,6 +150,7 @@ std::expected<void, Message> open_window(const WindowConfig& config) {
 
 void close_window() {
     if (!state.window) return;
+    book_window_closed();
     renderer_stop();
     text_stop();
     SDL_GL_DeleteContext(state.context);

@@ -195,6 +195,7 @@ std::expected<void, Message> open_window(const WindowConfig& config) {
 
 void close_window() {
     if (!state.window) return;
+    book_window_closed();
     renderer_stop();
     text_stop();
     wglMakeCurrent(nullptr, nullptr);
