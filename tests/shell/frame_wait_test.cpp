@@ -1,5 +1,7 @@
 // The wait between frames: which one a system gets, and that it never wakes early. No
-// upper bound on the wake-up is checked: a busy machine may wake anyone late.
+// upper bound on the wake-up is checked: a busy machine may wake anyone late. The fault the
+// timer is for, Windows' plain sleep rounding up to the 15.6 ms tick, does not show under
+// Wine (it sleeps on the host's clock), so the choice is tested on its own.
 #include "platform/frame_wait.h"
 
 #include "support/system.h"
