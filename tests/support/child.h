@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     void request_close();
     // Ends it at once.
     void kill();
+    // The process id its windows carry on the display (_NET_WM_PID), so that a test can
+    // tell them from every other window; none under Wine, whose windows carry Wine's ids.
+    std::optional<std::uint64_t> display_process_id() const;
 
 private:
     struct Native;

@@ -112,12 +112,24 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return in_display(argv);
     }
+    // Focuses the launcher's own window: on Linux the one its process carries, under Wine the
+    // one of its title (its display is the test's alone there). xdotool ends with BadWindow
+    // when any window it looks at vanishes under it (SDL makes and drops windows of its own on
+    // the way to the first frame; other programs' windows come and go): such a search is
+    // repeated, and a launcher that has gone is reported as gone.
     void focus_launcher() {
+        std::vector<std::string> search{"search", "--sync", "--onlyvisible", "--all"};
+        if (auto pid = launcher_->display_process_id()) search.insert(search.end(), {"--pid", std::to_string(*pid)});
         // Found only once mapped: Wine names its window before it shows it.
-        ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quellmoor Launcher$", "windowfocus",
-                           "--sync"}),
-                  0)
-            << read_file(folder_ / "tool.log");
+        search.insert(search.end(), {"--name", "^Quellmoor Launcher$", "windowfocus", "--sync"});
+        for (auto deadline = Clock::now() + 30s;;) {
+            if (xdotool(search) == 0) return;
+            std::string log = read_file(folder_ / "tool.log");
+            if (auto status = finish(0ms))
+                FAIL() << "the launcher closed (status " << *status << ") before its window was focused: " << error_text();
+            ASSERT_NE(log.find("BadWindow"), std::string::npos) << "xdotool: " << log;
+            ASSERT_LT(Clock::now(), deadline) << "windows kept vanishing under the search: " << log;
+        }
     }
     fs::path work() const { return folder_ / "work"; }
     std::string error_text() const { return read_file(folder_ / "stderr"); }
@@ -204,6 +216,19 @@ TEST_F(LauncherProgram, ClosingTheWindowClosesTheLauncher) {
     EXPECT_EQ(finish(10s), 0) << error_text();
 }
 
+// Other programs' windows open and close in the same display the whole time (xmessage's, a
+// few dozen a second, for ten seconds): every search for the launcher's window finds it.
+TEST_F(LauncherProgram, ItsWindowIsFoundWhileOtherWindowsComeAndGo) {
+    ASSERT_EQ(in_display({"/bin/sh", "-c",
+                          "(end=$(($(date +%s) + 10)); while [ $(date +%s) -lt $end ]; do"
+                          " xmessage -timeout 1 churn & sleep 0.02; done) >/dev/null 2>&1 &"}),
+              0);
+    start({"--preview-nothing"});
+    for (int i = 0; i < 20 && !HasFatalFailure(); ++i) focus_launcher();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    EXPECT_EQ(finish(10s), 0) << error_text();
+}
 
 // In a 1000 x 600 window: the red face of "Log in to Quellmoor", and salmon (#FFAD94) text
 // on the message line under the buttons.

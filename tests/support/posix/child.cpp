@@ -103,6 +103,8 @@ void Child::kill() {
     if (!native_->status) ::kill(native_->pid, SIGKILL);
 }
 
+std::optional<std::uint64_t> Child::display_process_id() const { return static_cast<std::uint64_t>(native_->pid); }
+
 bool child_windows_follow_display_variable() { return true; }
 
 }  // namespace qlm::test

@@ -149,6 +149,8 @@ void Child::kill() {
     if (!native_->status) TerminateProcess(native_->process, 137);
 }
 
+std::optional<std::uint64_t> Child::display_process_id() const { return std::nullopt; }
+
 bool child_windows_follow_display_variable() { return false; }
 
 }  // namespace qlm::test
