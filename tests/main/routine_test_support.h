@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,7 +13,23 @@ namespace qlm::test {
 // How a window leaves the screen: taken away whole, or minimised.
 enum class Hiding { Unmap, Minimise };
 
-// A top-level window of this display, found by its title.
+// A desktop whose windows a window manager looks after, as a player's are: on Linux an Xvfb
+// of the test's own with openbox on it, made this process's DISPLAY while the object lives
+// (minimising needs a manager); on Windows the system's own desktop.
+class ManagedDesktop {
+public:
+    static std::expected<std::unique_ptr<ManagedDesktop>, std::string> start();
+    ManagedDesktop(const ManagedDesktop&) = delete;
+    ManagedDesktop& operator=(const ManagedDesktop&) = delete;
+    ~ManagedDesktop();
+
+private:
+    ManagedDesktop() = default;
+    struct Native;
+    std::unique_ptr<Native> native_;
+};
+
+// A top-level window of this process in this display, found by its title.
 class DesktopWindow {
 public:
     static std::optional<DesktopWindow> find(const std::string& title);

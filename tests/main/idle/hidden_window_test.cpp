@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <ostream>
@@ -38,6 +39,10 @@ const std::string TICKET_LINE =
 class HiddenWindow : public ::testing::TestWithParam<test::Hiding> {
 protected:
     void SetUp() override {
+        // Minimising is the window manager's: the window lives on a managed desktop.
+        auto desktop = test::ManagedDesktop::start();
+        ASSERT_TRUE(desktop) << desktop.error();
+        desktop_ = std::move(*desktop);
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         title_ = "Quellmoor idle test " + std::to_string(platform::process_id());
         shell::WindowConfig config;
@@ -49,14 +54,17 @@ protected:
         }
         ASSERT_TRUE(window_) << "the desktop has no window titled " << title_;
     }
-    void TearDown() override { shell::close_window(); }
+    void TearDown() override {
+        shell::close_window();
+        desktop_.reset();
+    }
 
     static void frame_alone() {
         shell::begin_frame();
         shell::end_frame();
     }
 
-    // Takes the window off the screen; false when this display does not do it.
+    // Takes the window off the screen; false when the desktop did not do it.
     bool hide() {
         EXPECT_TRUE(window_->hide(GetParam()));
         for (int tries = 0; tries < 30 && shell::window_visible(); ++tries) frame_alone();
@@ -79,6 +87,7 @@ protected:
         return false;
     }
 
+    std::unique_ptr<test::ManagedDesktop> desktop_;
     std::string title_;
     std::optional<test::DesktopWindow> window_;
     int draw_calls_ = 0;
@@ -86,8 +95,7 @@ protected:
 };
 
 TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
-    if (!hide())
-        GTEST_SKIP() << "this display does not honour " << ::testing::PrintToString(GetParam()) << " (no window manager)";
+    ASSERT_TRUE(hide()) << "the desktop did not honour " << ::testing::PrintToString(GetParam());
 
     // The routine's clock is the test's: the update's session is checked at t0, and the
     // test moves the clock past its lifetime once the ready screen is up.
@@ -126,8 +134,7 @@ TEST_P(HiddenWindow, DrawsNothingWhileHiddenYetAppliesEventsAndTimers) {
 }
 
 TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
-    if (!hide())
-        GTEST_SKIP() << "this display does not honour " << ::testing::PrintToString(GetParam()) << " (no window manager)";
+    ASSERT_TRUE(hide()) << "the desktop did not honour " << ::testing::PrintToString(GetParam());
     const auto previous = std::filesystem::current_path();
     const auto folder = std::filesystem::temp_directory_path() / ("qlm-idle-" + std::to_string(platform::process_id()));
     std::filesystem::create_directories(folder);

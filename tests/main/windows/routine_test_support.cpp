@@ -7,6 +7,14 @@
 
 namespace qlm::test {
 
+struct ManagedDesktop::Native {};
+
+std::expected<std::unique_ptr<ManagedDesktop>, std::string> ManagedDesktop::start() {
+    return std::unique_ptr<ManagedDesktop>(new ManagedDesktop);
+}
+
+ManagedDesktop::~ManagedDesktop() = default;
+
 std::optional<DesktopWindow> DesktopWindow::find(const std::string& title) {
     HWND window = FindWindowW(nullptr, platform::windows::widen(title).c_str());
     if (!window) return std::nullopt;
