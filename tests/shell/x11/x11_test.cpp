@@ -2,7 +2,9 @@
 #include "shell/shell_fixture.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 // Xlib last: it defines None, which the shell's headers use as a name.
 #include <X11/Xatom.h>
@@ -11,6 +13,10 @@
 
 #include <string>
 #include <vector>
+
+namespace qlm::shell {
+SDL_Window* sdl_window();
+}
 
 namespace qlm::shell::testing {
 namespace {
@@ -71,6 +77,50 @@ TEST(ShellWindow, IconsOfEverySizeReachTheDesktop) {
     XFree(data);
     XCloseDisplay(display);
     close_window();
+}
+
+// The player sees every window that is mapped: opening one must map exactly one, the window
+// we draw in, whatever windows SDL and the renderer probe make and drop on the way. Other
+// tests' windows share the display, so only this program's connection's windows count.
+TEST(ShellWindow, OpeningMapsExactlyOneWindowAndItIsOurs) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
+    Display* watcher = XOpenDisplay(nullptr);
+    ASSERT_NE(watcher, nullptr);
+    XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+    XSync(watcher, False);
+
+    WindowConfig config;
+    config.title = "Shell One Window " + std::to_string(::getpid());
+    ASSERT_TRUE(open_window(config));
+    for (int i = 0; i < 3; ++i) {
+        begin_frame();
+        end_frame();
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_window(), &info));
+    const Window ours = info.info.x11.window;
+    XSync(info.info.x11.display, False);
+    XSync(watcher, False);
+
+    // A client's resources share the bits above the server's resource mask, which Xlib
+    // keeps to itself and xcb tells.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const XID mask = xcb_get_setup(connection)->resource_id_mask;
+    xcb_disconnect(connection);
+    const auto of_ours = [&](Window w) { return (w & ~mask) == (ours & ~mask); };
+    std::vector<Window> created, mapped;
+    while (XPending(watcher)) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        if (event.type == CreateNotify && of_ours(event.xcreatewindow.window)) created.push_back(event.xcreatewindow.window);
+        if (event.type == MapNotify && of_ours(event.xmap.window)) mapped.push_back(event.xmap.window);
+    }
+    close_window();
+    XCloseDisplay(watcher);
+    EXPECT_EQ(mapped, std::vector<Window>{ours}) << created.size() << " windows made on the way";
+    EXPECT_GE(created.size(), 1u);
 }
 
 // A title no parallel test shares, so this window can be told apart on the display.
