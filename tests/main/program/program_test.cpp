@@ -83,15 +83,16 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
-    void start(std::vector<std::string> arguments) {
+    void start(std::vector<std::string> arguments, std::vector<std::pair<std::string, std::string>> environment = {}) {
         arguments.insert(arguments.begin(), QLM_LAUNCHER_EXE);
         std::string data = (folder_ / "data").string();
         launcher_.reset();
-        auto child = qlm::test::Child::start(arguments, {.environment = {{"DISPLAY", display_},
-                                                                         {"LOCALAPPDATA", data},
-                                                                         {"APPDATA", data},
-                                                                         {"XDG_DATA_HOME", data},
-                                                                         {"XDG_CONFIG_HOME", data}},
+        environment.insert(environment.end(), {{"DISPLAY", display_},
+                                               {"LOCALAPPDATA", data},
+                                               {"APPDATA", data},
+                                               {"XDG_DATA_HOME", data},
+                                               {"XDG_CONFIG_HOME", data}});
+        auto child = qlm::test::Child::start(arguments, {.environment = environment,
                                                          .folder = work(),
                                                          .input = stdin_text_,
                                                          .output = {},
@@ -196,11 +197,11 @@ TEST_F(LauncherProgram, OtherPreviewArgumentsRunTheLauncherWithoutSaving) {
 }
 
 TEST_F(LauncherProgram, EscapeThatSkipsTheIntroDoesNotCloseTheLauncher) {
-    auto started = Clock::now();
-    start({});
+    // A clock a ten-thousandth of a second a frame keeps the intro on the screen for 21,000
+    // frames (minutes): the press lands in it however busy the machine is.
+    start({}, {{"QLM_SHELL_CLOCK", "0+0.0001"}});
     focus_launcher();
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
-    if (Clock::now() - started > 1800ms) GTEST_SKIP() << "the machine was too slow to reach the intro in time";
     EXPECT_FALSE(finish(1500ms)) << "the skipping press reached the launcher screen: " << error_text();
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
     EXPECT_EQ(finish(10s), 0);
