@@ -88,7 +88,10 @@ TEST_F(SelfUpdate, UnrecognisedFileIsLeftAlone) {
 }
 
 TEST_F(SelfUpdate, SymbolicLinkIsNeverTouched) {
-    if (test::ON_WINDOWS) GTEST_SKIP() << "Wine 8 makes no symbolic links (and Windows only with a privilege)";
+    if (test::ON_WINDOWS)
+        GTEST_SKIP() << "mingw-w64's std::filesystem makes no symbolic links (ENOSYS), nor sees one; the player's "
+                        "file is judged by lstat_file and read_regular_file, whose answers for a link (a link; "
+                        "refused) run under Wine in SymbolicLink.IsRefusedWhereTrustReadsAndSeenAsALink";
     write_file(root.path() / "elsewhere.exe", old_bytes, FileMode::Executable);
     fs::create_symlink(root.path() / "elsewhere.exe", player() / "Quellmoor Launcher.exe");
     EXPECT_FALSE(install_launcher_copy(install, launcher));

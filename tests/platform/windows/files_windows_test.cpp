@@ -23,18 +23,43 @@ TEST_F(ReadRegularFile, FoldersAndDevicesAreRefusedByKindWhicheverWayLinksGo) {
     EXPECT_EQ(stat_file(dir_ / "NUL")->kind, FileKind::Other);
 }
 
-TEST_F(ReadRegularFile, ASymbolicLinkIsRefusedUnlessFollowed) {
-    auto target = write("target", "text");
-    if (!CreateSymbolicLinkW((dir_ / "link").c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
-        !(GetFileAttributesW((dir_ / "link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
-        GTEST_SKIP() << "this system makes no symbolic links for an unprivileged user";
-    HANDLE through = CreateFileW((dir_ / "link").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (through == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this system makes symbolic links it cannot follow (Wine 8)";
+// A symbolic link to a file "target" holding "text", made as an unprivileged user can.
+class SymbolicLink : public ReadRegularFile {
+protected:
+    void SetUp() override {
+        ReadRegularFile::SetUp();
+        auto target = write("target", "text");
+        if (!CreateSymbolicLinkW(link().c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+            !(GetFileAttributesW(link().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+            GTEST_SKIP() << "this system makes no symbolic links for an unprivileged user (Windows without developer mode)";
+    }
+    std::filesystem::path link() const { return dir_ / "link"; }
+};
+
+TEST_F(SymbolicLink, IsRefusedWhereTrustReadsAndSeenAsALink) {
+    // What trust reads (stored manifests, the player's launcher file) never reads through it.
+    auto refused = read_regular_file(link(), 100);
+    ASSERT_FALSE(refused) << "read through the link: " << *refused;
+    EXPECT_EQ(lstat_file(link())->kind, FileKind::Symlink);
+    // Windows opens the link itself and refuses it by its tag; Wine 8 opens no handle on the
+    // link for reading at all (not found), which refuses it too.
+    HANDLE itself =
+        CreateFileW(link().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (itself != INVALID_HANDLE_VALUE) {
+        CloseHandle(itself);
+        EXPECT_EQ(refused.error(), std::errc::too_many_symbolic_link_levels);
+    }
+}
+
+TEST_F(SymbolicLink, IsFollowedToItsTargetWhenAsked) {
+    HANDLE through = CreateFileW(link().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (through == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "Wine 8 makes symbolic links that CreateFileW cannot open through, so following one (the "
+                        "settings file's way) is the system's alone; the Linux pass follows links, and the refusal "
+                        "runs here in SymbolicLink.IsRefusedWhereTrustReadsAndSeenAsALink";
     CloseHandle(through);
-    EXPECT_EQ(read_regular_file(dir_ / "link", 100, FinalLink::follow), "text");
-    EXPECT_EQ(read_regular_file(dir_ / "link", 100).error(), std::errc::too_many_symbolic_link_levels);
-    EXPECT_EQ(lstat_file(dir_ / "link")->kind, FileKind::Symlink);
-    EXPECT_EQ(stat_file(dir_ / "link")->kind, FileKind::Regular);
+    EXPECT_EQ(read_regular_file(link(), 100, FinalLink::follow), "text");
+    EXPECT_EQ(stat_file(link())->kind, FileKind::Regular);
 }
 
 TEST_F(ReadRegularFile, CreateNewRefusesAnyExistingName) {
