@@ -60,3 +60,19 @@ qlm_build() {
   cmake --preset "$preset" "$@" >/dev/null
   cmake --build --preset "$preset"
 }
+
+# Lists the tests that CTest skipped, with the reason each gave, from the JUnit files that
+# `ctest --output-junit` wrote; fails when one gave none. A skip says why, or CI stops.
+qlm_skips() {
+  awk '
+    function text(s) { gsub(/&apos;/, "\047", s); gsub(/&quot;/, "\"", s); gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&amp;/, "\\&", s); return s }
+    /<testcase name=/ { match($0, /name="[^"]*"/); name = text(substr($0, RSTART + 6, RLENGTH - 7)); skipped = 0; reason = ""; next_is_reason = 0 }
+    /<skipped / { skipped = 1 }
+    next_is_reason { reason = text($0); next_is_reason = 0 }
+    /: Skipped$/ { next_is_reason = 1 }
+    /<\/testcase>/ && skipped {
+      if (reason == "" || reason ~ /^\[  SKIPPED/) { printf "skipped without a reason: %s\n", name; bad = 1 }
+      else printf "skipped: %s: %s\n", name, reason
+    }
+    END { exit bad }' "$@"
+}
