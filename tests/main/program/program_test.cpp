@@ -132,6 +132,22 @@ protected:
             ASSERT_LT(Clock::now(), deadline) << "windows kept vanishing under the search: " << log;
         }
     }
+    // The launcher's window as the display's tools name it: its id on Linux (found by its
+    // process, the search repeated when another window vanished under it), its title under
+    // Wine; empty when it has none.
+    std::string launcher_window() {
+        auto pid = launcher_->display_process_id();
+        if (!pid) return "Quellmoor Launcher";
+        for (int tries = 0; tries < 20; ++tries) {
+            if (xdotool({"search", "--all", "--pid", std::to_string(*pid), "--name", "^Quellmoor Launcher$"}) == 0) {
+                std::string id;
+                std::istringstream(read_file(folder_ / "tool.log")) >> id;
+                return id;
+            }
+            if (read_file(folder_ / "tool.log").find("BadWindow") == std::string::npos) break;
+        }
+        return "";
+    }
     fs::path work() const { return folder_ / "work"; }
     std::string error_text() const { return read_file(folder_ / "stderr"); }
 
@@ -254,7 +270,8 @@ protected:
     std::optional<qlm::shell::Image> window_picture() {
         fs::path file = folder_ / "window.png";
         fs::remove(file);
-        if (in_display({"/usr/bin/import", "-window", "Quellmoor Launcher", file.string()}) != 0) return std::nullopt;
+        std::string window = launcher_window();
+        if (window.empty() || in_display({"/usr/bin/import", "-window", window, file.string()}) != 0) return std::nullopt;
         auto picture = qlm::shell::read_png_file(file);
         if (!picture) return std::nullopt;
         return std::move(*picture);
