@@ -34,8 +34,9 @@ for ((run = 1; run <= runs; run++)); do
   sleep "$(printf '0.%03d' "$delay_ms")"
   window=$(e2e_window_of "$pid")
   [ -n "$window" ] || e2e_fail "run $run: the launcher closed by itself before Escape"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" Escape
+  # Its window gone before the press: the launcher closed by itself (a window that goes
+  # between press and release was closed by the press, as it should).
+  e2e_key_to "$window" Escape || e2e_fail "run $run: the launcher closed by itself before Escape"
   status=0
   for ((i = 0; i < 100; i++)); do e2e_gone "$pid" && break; sleep 0.1; done
   e2e_gone "$pid" || e2e_fail "run $run: still running 10 s after Escape"

@@ -164,23 +164,66 @@ e2e_wait_for() {
   e2e_fail "timed out after ${seconds}s waiting for $what"
 }
 
-e2e_window() { xdotool search --name '^Quellmoor Launcher$' 2>/dev/null | tail -n 1; }
+# xdotool search, repeated when a window vanished under it: xdotool ends with BadWindow when
+# any window it lists is destroyed before it reads it (SDL makes and drops windows of its own
+# while a launcher starts), which says nothing of the window searched for. False when no
+# window matches.
+e2e_search() {
+  local out err i
+  err=$(mktemp "${E2E_DIR:-/tmp}/search.XXXXXX")
+  for ((i = 0; i < 50; i++)); do
+    if out=$(xdotool search "$@" 2>"$err"); then
+      rm -f "$err"
+      printf '%s\n' "$out"
+      return 0
+    fi
+    grep -q BadWindow "$err" || break
+  done
+  rm -f "$err"
+  return 1
+}
+
+# True when process PID is one of this test's launchers: every launcher of the test, a
+# handed-over one too, inherits the test's folders in its environment.
+e2e_ours() { [ -r "/proc/$1/environ" ] && grep -qzF "$(basename "$E2E_DIR")" "/proc/$1/environ" 2>/dev/null; }
+
+# The window of this test's launcher (the newest when several are open), or nothing.
+e2e_window() {
+  local w pid found=""
+  for w in $(e2e_search --name '^Quellmoor Launcher$'); do
+    pid=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
+    e2e_ours "$pid" && found=$w
+  done
+  printf '%s\n' "$found"
+}
 e2e_has_window() { [ -n "$(e2e_window)" ]; }
 e2e_wait_window() { e2e_wait_for "the launcher window" "${1:-20}" e2e_has_window; }
 e2e_no_window() { [ -z "$(e2e_window)" ]; }
+e2e_window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 
 # Clicks at (x, y) in window pixels of the launcher window.
 e2e_click() {
   local w
   w=$(e2e_window)
+  [ -n "$w" ] || e2e_fail "no launcher window to click at $1,$2"
   xdotool mousemove --window "$w" "$1" "$2" sleep 0.1 click 1
 }
 
+# e2e_key_to WINDOW KEY: presses and releases KEY in WINDOW. A window that goes between the
+# press and the release was closed by the press (Escape does that), so the key arrived; one
+# that is gone before the press did not get it: false then.
+e2e_key_to() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool keydown --window "$1" "$2" 2>/dev/null || return 1
+  xdotool keyup --window "$1" "$2" 2>/dev/null || ! e2e_window_exists "$1"
+}
+
+# Sends KEY to this test's launcher window.
 e2e_key() {
   local w
   w=$(e2e_window)
-  xdotool windowfocus --sync "$w" 2>/dev/null
-  xdotool key --window "$w" "$1"
+  [ -n "$w" ] || e2e_fail "no launcher window to press $1 in"
+  e2e_key_to "$w" "$1" || e2e_fail "the launcher window went before $1 reached it"
 }
 
 # Saves the launcher window as target/e2e/NAME.png.
@@ -281,8 +324,8 @@ e2e_resume() {
   E2E_LAUNCHER_PID=$!
 }
 
-# The launcher window of one process (several may be open at once).
-e2e_window_of() { xdotool search --all --pid "$1" --name '^Quellmoor Launcher$' 2>/dev/null | tail -n 1; }
+# The launcher window of one process (several may be open at once), or nothing.
+e2e_window_of() { e2e_search --all --pid "$1" --name '^Quellmoor Launcher$' | tail -n 1 || true; }
 e2e_has_window_of() { [ -n "$(e2e_window_of "$1")" ]; }
 
 # e2e_shot_of PID FILE: a picture of that process's window.

@@ -62,8 +62,7 @@ grep -q "\"GET /releases/$game_sha.bin HTTP/1.1\" 200" "$E2E_DIR/nginx/access.lo
 e2e_log "Enter starts the game with the session"
 rm -f "$QLM_GAME_RECORD"
 w=$(e2e_window_of "$E2E_LAUNCHER_PID")
-xdotool windowfocus --sync "$w" 2>/dev/null || true
-xdotool key --window "$w" Return
+e2e_key_to "$w" Return || e2e_fail "the launcher window went before Return reached it"
 e2e_wait_for "the stand-in game" 20 test -s "$QLM_GAME_RECORD"
 grep -q '"verdict":"accepted"' "$QLM_GAME_RECORD" || e2e_fail "game: $(cat "$QLM_GAME_RECORD")"
 [ "$(e2e_field "$QLM_GAME_RECORD" line_sha256)" = "$(printf '%s\n' "$line" | sha256sum | cut -d' ' -f1)" ] ||
