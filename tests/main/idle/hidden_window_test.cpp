@@ -3,7 +3,9 @@
 #include "main/entry.h"
 #include "main/launcher_routine.h"
 #include "main/routine_test_support.h"
+#include "support/environment.h"
 #include "support/standard_input.h"
+#include "support/waiting.h"
 #include "platform/files.h"
 #include "shell/window.h"
 
@@ -39,25 +41,34 @@ const std::string TICKET_LINE =
 class HiddenWindow : public ::testing::TestWithParam<test::Hiding> {
 protected:
     void SetUp() override {
-        // Minimising is the window manager's: the window lives on a managed desktop.
-        auto desktop = test::ManagedDesktop::start();
-        ASSERT_TRUE(desktop) << desktop.error();
-        desktop_ = std::move(*desktop);
+        ASSERT_TRUE(desktop_) << desktop_problem_;
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: DISPLAY is unset; run under xvfb-run -a or scripts/test";
         title_ = "Quellmoor idle test " + std::to_string(platform::process_id());
+        // The shell's clock moves a ten-thousandth of a second a frame, so that however long
+        // the desktop takes to hide the window, the routine's first frame comes early in the
+        // window's time (the preview's wait for the world's status counts from its opening).
+        test::set_env("QLM_SHELL_CLOCK", "0+0.0001");
         shell::WindowConfig config;
         config.title = title_;
-        ASSERT_TRUE(shell::open_window(config).has_value());
-        for (int tries = 0; tries < 50 && !window_; ++tries) {
+        auto opened = shell::open_window(config);
+        test::unset_env("QLM_SHELL_CLOCK");
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        for (auto end = std::chrono::steady_clock::now() + 20s; !window_ && std::chrono::steady_clock::now() < end;) {
             frame_alone();
             window_ = test::DesktopWindow::find(title_);
         }
         ASSERT_TRUE(window_) << "the desktop has no window titled " << title_;
     }
-    void TearDown() override {
-        shell::close_window();
-        desktop_.reset();
+    void TearDown() override { shell::close_window(); }
+
+    // Minimising is the window manager's: the windows live on a managed desktop, one for all
+    // the program's tests.
+    static void SetUpTestSuite() {
+        auto desktop = test::ManagedDesktop::start();
+        if (desktop) desktop_ = std::move(*desktop);
+        else desktop_problem_ = desktop.error();
     }
+    static void TearDownTestSuite() { desktop_.reset(); }
 
     static void frame_alone() {
         shell::begin_frame();
@@ -67,7 +78,10 @@ protected:
     // Takes the window off the screen; false when the desktop did not do it.
     bool hide() {
         EXPECT_TRUE(window_->hide(GetParam()));
-        for (int tries = 0; tries < 30 && shell::window_visible(); ++tries) frame_alone();
+        // The desktop takes its time on a busy machine: a deadline, not a count of frames.
+        for (auto end = std::chrono::steady_clock::now() + 20s;
+             shell::window_visible() && std::chrono::steady_clock::now() < end;)
+            frame_alone();
         return !shell::window_visible();
     }
 
@@ -87,7 +101,8 @@ protected:
         return false;
     }
 
-    std::unique_ptr<test::ManagedDesktop> desktop_;
+    static inline std::unique_ptr<test::ManagedDesktop> desktop_;
+    static inline std::string desktop_problem_;
     std::string title_;
     std::optional<test::DesktopWindow> window_;
     int draw_calls_ = 0;
@@ -140,7 +155,12 @@ TEST_P(HiddenWindow, AHiddenPreviewStillSavesItsPicture) {
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
 
-    main::LauncherRoutine routine("--preview-ready", main::product_service_profile());
+    // The preview waits for the world's status: a server that never answers keeps the status
+    // checking until the hub gives up on it, so hidden frames come before the saved one.
+    test::IdleListener silent;
+    auto profile = main::product_service_profile();
+    profile.game_server_url = silent.url();
+    main::LauncherRoutine routine("--preview-ready", profile);
     bool ran_on = frames_until(routine, [] { return false; }, 30s);
     std::filesystem::current_path(previous);
 

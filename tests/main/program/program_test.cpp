@@ -48,10 +48,12 @@ protected:
             return;
         }
         fs::path number_file = tools_->path() / "display", pid_file = tools_->path() / "xvfb.pid";
-        // Xvfb names the display it picked once it accepts clients.
+        // Xvfb names the display it picked once it accepts clients; it never resets, which an
+        // X server does whenever its last client leaves (between two launchers, say), refusing
+        // connections while it does.
         int started = qlm::test::run_and_wait(
             {"/bin/sh", "-c",
-             "/usr/bin/Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>$0 >/dev/null 2>&1 & echo $! >$1",
+             "/usr/bin/Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp 3>$0 >/dev/null 2>&1 & echo $! >$1",
              number_file.string(), pid_file.string()},
             tools_->path() / "xvfb.log");
         ASSERT_EQ(started, 0) << qlm::test::read_text(tools_->path() / "xvfb.log");
