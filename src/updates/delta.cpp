@@ -222,8 +222,9 @@ private:
 }  // namespace
 
 void update_by_index(const DeltaFetch& fetch, PartialFile& partial) {
-    // With nothing to copy and nothing to keep, the index would only add to the download.
-    if (fetch.delta.local.empty() && partial.size() == 0) return;
+    // With nothing of the player's to copy the index would only add to the download; a
+    // partial file alone is continued as any download is.
+    if (fetch.delta.local.empty()) return;
     auto index = fetch_index(fetch);
     if (!index) return;
 

@@ -1,6 +1,7 @@
 #include "updates/chunk_index.h"
 #include "updates/chunking.h"
 #include "updates/delta.h"
+#include "support/devserver.h"
 #include "updates/release.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,21 @@ constexpr std::size_t kVersionAt = 8, kWidthAt = 10, kMinAt = 12, kSizeAt = 24, 
 
 void put(std::string& s, std::size_t at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+TEST(ChunkIndexReader, ReadsTheDocumentedFormWrittenElsewhere) {
+    // Written by hand from docs/delta-updates.md, not by our writer.
+    const std::filesystem::path seeds = std::filesystem::path(QLM_SOURCE_DIR) / "fuzz/corpus/fuzz_chunk_index";
+    auto index = read_chunk_index(test::read_text(seeds / "three-pieces-two-chunks"));
+    ASSERT_TRUE(index) << describe(index.error());
+    EXPECT_EQ(index->size, 5000u);
+    ASSERT_EQ(index->pieces.size(), 3u);
+    EXPECT_EQ(index->pieces[1].length, 1500u);
+    ASSERT_EQ(index->chunks.size(), 2u);
+    EXPECT_EQ(index->chunks[0].pieces, 2u);
+    auto cut = read_chunk_index(test::read_text(seeds / "truncated"));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), IndexFault::truncated);
 }
 
 TEST(ChunkIndexReader, RefusesEachMalformedForm) {

@@ -191,12 +191,12 @@ TEST_F(FetchByIndex, AKilledUpdateContinuesWithoutFetchingWhatIsInPlace) {
     // What a killed run left: the new file's first 700000 bytes (whole chunks and a part of
     // one), then bytes that never made it to disk in order.
     test::write_text(partial(), new_.substr(0, 700000) + std::string(5000, 'z'));
-    DeltaSource nothing_local{index_, {}};
-    auto run = fetch(nothing_local);
+    auto run = fetch(local_delta());
     ASSERT_TRUE(run.result) << run.result.error();
     EXPECT_EQ(test::read_text(target()), new_);
-    // Only the chunks from the one that was cut off onwards: under CHUNK_MAX + the tail.
-    EXPECT_LE(run.traffic.sent, index_.size + (new_.size() - 700000) + CHUNK_MAX);
+    // Nothing of what was in place, only the changed pieces after it.
+    EXPECT_LE(run.traffic.sent, index_.size + 2 * PIECE_MAX + 3000);
+    EXPECT_EQ(run.traffic.ranges, 1u);
     EXPECT_EQ(run.traffic.whole, 0u);
     ASSERT_FALSE(run.fractions.empty());
     EXPECT_GT(run.fractions.front(), 0.25f);
