@@ -196,7 +196,10 @@ private:
         request.stall = fetch_.stall;
         auto response = fetch_.client.send(request);
         if (!response) return false;
-        if (response->status() != 206) return fail_server();
+        // A whole body for a range means ranges are ignored; any other status is the
+        // whole download's to report.
+        if (response->status() == 200) return fail_server();
+        if (response->status() != 206) return false;
         auto answered = net::parse_content_range(response->header("Content-Range").value_or(""));
         if (!answered || answered->first != range.first || answered->last != range.end - 1 ||
             answered->total != fetch_.artifact.size)
