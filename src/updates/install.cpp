@@ -283,20 +283,19 @@ std::expected<std::optional<PartialFile>, std::error_code> PartialFile::open(con
 }
 
 std::expected<void, std::error_code> PartialFile::hash_into(crypto::Sha256& hasher) {
-    // Read through a handle of its own: the writing one may be anywhere after earlier writes.
-    auto reader = platform::File::open_read(path_);
-    if (!reader) return std::unexpected(reader.error());
+    // Earlier writes may have left the position anywhere; reading to the end leaves it there.
+    if (auto rewound = file_.rewind(); !rewound) return rewound;
     std::vector<std::byte> chunk(kHashChunk);
     std::uint64_t done = 0;
     while (done < size_) {
         std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size_ - done));
-        auto n = reader->read(std::span(chunk.data(), ask));
+        auto n = file_.read(std::span(chunk.data(), ask));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
         hasher.update(std::span(chunk.data(), *n));
         done += *n;
     }
-    return file_.resize(size_);
+    return {};
 }
 
 std::expected<void, std::error_code> PartialFile::write(std::span<const std::byte> bytes) {
