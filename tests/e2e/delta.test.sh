@@ -105,6 +105,12 @@ wait "$pid" 2>/dev/null || true
 e2e_wait_for "the killed launcher's window to go" 20 e2e_no_window
 held=$(part_size)
 [ "$held" -lt $((insert_at + 2 * mib)) ] || e2e_fail "the update was past the new bytes before the kill"
+# The stand-in logs what it sent once the killed launcher's connection is gone (later under
+# Wine): only then does the count for the next run start.
+settled() {
+  [ "$(grep -c "^GET /releases/$game3.bin .* sent=" "$log")" = "$(grep -c "^GET /releases/$game3.bin .* status=" "$log")" ]
+}
+e2e_wait_for "the stand-in to log the killed request's end" 30 settled
 e2e_behave
 lines_before=$(wc -l <"$log")
 update_to
