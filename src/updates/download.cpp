@@ -157,7 +157,8 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
                                                              const std::filesystem::path& folder,
                                                              net::Client& client, std::string_view base_url,
                                                              std::string_view ticket, UpdateReport& report,
-                                                             std::string_view stage, DownloadOptions options) {
+                                                             std::string_view stage, DownloadOptions options,
+                                                             const std::optional<DeltaSource>& delta) {
     std::filesystem::path target = folder / (artifact.sha256 + ".exe");
     if (artifact_file_matches(artifact, target)) return target;
 
@@ -174,6 +175,7 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
         return target;
     }
 
+    if (delta) update_by_index({artifact, *delta, client, base_url, ticket, report, stage, options.stall}, partial);
     TryResult result = fetch_into(fetch, partial);
     if (result.verdict == Verdict::cannot_resume || (result.verdict == Verdict::mismatch && result.resumed)) {
         // What an earlier try left may be what is wrong, or the server cannot continue it:

@@ -283,6 +283,8 @@ std::expected<std::optional<PartialFile>, std::error_code> PartialFile::open(con
 }
 
 std::expected<void, std::error_code> PartialFile::hash_into(crypto::Sha256& hasher) {
+    // Earlier writes may have left the position anywhere; reading to the end leaves it there.
+    if (auto rewound = file_.rewind(); !rewound) return rewound;
     std::vector<std::byte> chunk(kHashChunk);
     std::uint64_t done = 0;
     while (done < size_) {

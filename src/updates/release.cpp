@@ -84,10 +84,18 @@ std::optional<Release> read_release(std::string_view text) {
     auto game = artifact_from(*f[4]);
     auto launcher = artifact_from(*f[5]);
     if (!game || !launcher) return std::nullopt;
-    Release release{*version, *platform, *revision, *launcher_build, *game, *launcher, {}, {}, {}};
+    Release release{*version, *platform, *revision, *launcher_build, *game, *launcher, {}, {}, {}, {}, {}};
     if (!optional_from(*f[6], release.mac_bundle, artifact_from)) return std::nullopt;
     if (!optional_from(*f[7], release.mac_executable, artifact_from)) return std::nullopt;
     if (!optional_from(*f[8], release.mac_game, mac_game_from)) return std::nullopt;
+    // The array form keeps its nine fields, so arrays written before these keys still read.
+    if (document->as_object()) {
+        const Value* game_chunks = document->find("game_chunks");
+        const Value* launcher_chunks = document->find("launcher_chunks");
+        if (game_chunks && !optional_from(*game_chunks, release.game_chunks, artifact_from)) return std::nullopt;
+        if (launcher_chunks && !optional_from(*launcher_chunks, release.launcher_chunks, artifact_from))
+            return std::nullopt;
+    }
     return release;
 }
 
@@ -105,6 +113,8 @@ std::string write_release(const Release& release) {
     if (release.mac_game)
         object.emplace_back("mac_game", Value{codec::Object{{"bundle", artifact_value(release.mac_game->bundle)},
                                                             {"executable", artifact_value(release.mac_game->executable)}}});
+    if (release.game_chunks) object.emplace_back("game_chunks", artifact_value(*release.game_chunks));
+    if (release.launcher_chunks) object.emplace_back("launcher_chunks", artifact_value(*release.launcher_chunks));
     return codec::write(Value{std::move(object)});
 }
 
@@ -166,6 +176,8 @@ bool validate_release(const Release& release) {
     if (release.mac_game &&
         (!validate_artifact(release.mac_game->bundle) || !validate_artifact(release.mac_game->executable)))
         return false;
+    if (release.game_chunks && !validate_artifact(*release.game_chunks)) return false;
+    if (release.launcher_chunks && !validate_artifact(*release.launcher_chunks)) return false;
     return true;
 }
 

@@ -76,6 +76,10 @@ struct Release {
     std::optional<Artifact> mac_bundle;
     std::optional<Artifact> mac_executable;
     std::optional<MacGame> mac_game;
+    // Chunk indexes of the game and the launcher, for updates that fetch only what changed
+    // (object form only; a launcher that ignores them downloads whole files as before).
+    std::optional<Artifact> game_chunks;
+    std::optional<Artifact> launcher_chunks;
 
     bool operator==(const Release&) const = default;
 };

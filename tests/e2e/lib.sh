@@ -395,7 +395,7 @@ e2e_stop() {
 # TIME-WAIT, which nginx cannot bind over for up to a minute: start it until it listens.
 e2e_mirror_up() {
   [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
-    "https://127.0.0.1:$E2E_PORT/releases/linux-x64.json")" = 200 ]
+    "https://127.0.0.1:$E2E_PORT/releases/$E2E_PLATFORM.json")" = 200 ]
 }
 e2e_try_nginx() {
   nginx -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" -g 'daemon off;' &

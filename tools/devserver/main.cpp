@@ -30,9 +30,10 @@ constexpr std::string_view KEYS_USAGE =
     "      makes the development keys into DIR (tools/devserver/dev-keys; existing keys are kept)\n";
 constexpr std::string_view PUBLISH_USAGE =
     "  qlm-devserver publish --keys DIR --out DIR --platform P --game FILE --launcher FILE\n"
-    "                        --version V --revision N --launcher-build N\n"
+    "                        --version V --revision N --launcher-build N [--no-chunk-index]\n"
     "      signs a release of the game and the launcher for platform P into the release\n"
-    "      folder --out with DIR/release.key, and prints its manifest\n";
+    "      folder --out with DIR/release.key, and prints its manifest; a chunk index of each\n"
+    "      file is published beside it and named in the release unless --no-chunk-index\n";
 constexpr std::string_view SERVE_USAGE =
     "  qlm-devserver serve --keys DIR --root DIR [--port N] [--port-file FILE] [--ticket HEX]\n"
     "                      [--admin] [--misbehave NAME=VALUE]...\n"
@@ -62,7 +63,7 @@ const std::vector<CommandForm>& commands() {
          .usage = PUBLISH_USAGE,
          .options = {"--keys", "--out", "--platform", "--game", "--launcher", "--version", "--revision",
                      "--launcher-build"},
-         .flags = {}},
+         .flags = {"--no-chunk-index"}},
         {.name = "serve",
          .command = Command::serve,
          .usage = SERVE_USAGE,
@@ -142,6 +143,8 @@ int run_keys(const Args& args) {
     return 1;
 }
 
+bool listed_flag(const Args& args, std::string_view flag) { return std::ranges::find(args.flags, flag) != args.flags.end(); }
+
 int run_publish(const Args& args) {
     if (!args.positional.empty()) return usage_error("unexpected argument " + args.positional[0], PUBLISH_USAGE);
     PublishRequest request;
@@ -158,7 +161,8 @@ int run_publish(const Args& args) {
         std::cerr << "qlm-devserver: --revision and --launcher-build take unsigned numbers\n";
         return 2;
     }
-    request = {*keys, *out, *platform, *game, *launcher, *version, *revision_number, *build_number};
+    request = {*keys, *out, *platform, *game, *launcher, *version, *revision_number, *build_number,
+               !listed_flag(args, "--no-chunk-index")};
     auto manifest = publish_release(request);
     if (!manifest) {
         std::cerr << "qlm-devserver: " << manifest.error() << "\n";

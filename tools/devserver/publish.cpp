@@ -1,5 +1,6 @@
 #include "publish.h"
 
+#include "updates/chunk_index.h"
 #include "updates/install.h"
 #include "updates/release.h"
 
@@ -62,6 +63,16 @@ std::expected<std::filesystem::path, std::string> publish_release(const PublishR
     release.launcher_build = request.launcher_build;
     release.game = {updates::sha256_hex(*game), game->size()};
     release.launcher = {updates::sha256_hex(*launcher), launcher->size()};
+    // Each artifact's chunk index is served as one more artifact under its own digest.
+    auto index_of = [](const std::string& bytes) {
+        return updates::write_chunk_index(updates::build_chunk_index(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+    };
+    const std::string game_index = index_of(*game);
+    const std::string launcher_index = index_of(*launcher);
+    if (request.chunk_indexes) {
+        release.game_chunks = Artifact{updates::sha256_hex(game_index), game_index.size()};
+        release.launcher_chunks = Artifact{updates::sha256_hex(launcher_index), launcher_index.size()};
+    }
     std::string payload = updates::write_release(release);
 
     auto signature = sign_with_key_file(request.keys / "release.key", payload);
@@ -72,7 +83,10 @@ std::expected<std::filesystem::path, std::string> publish_release(const PublishR
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::unexpected("cannot create " + folder.string() + ": " + ec.message());
-    for (const auto& [artifact, bytes] : {std::pair{release.game, &*game}, std::pair{release.launcher, &*launcher}}) {
+    std::vector<std::pair<Artifact, const std::string*>> files{{release.game, &*game}, {release.launcher, &*launcher}};
+    if (release.game_chunks) files.push_back({*release.game_chunks, &game_index});
+    if (release.launcher_chunks) files.push_back({*release.launcher_chunks, &launcher_index});
+    for (const auto& [artifact, bytes] : files) {
         if (!updates::write_file_atomically(folder / (artifact.sha256 + ".bin"), *bytes))
             return std::unexpected("cannot write the artifact " + artifact.sha256);
     }

@@ -20,6 +20,7 @@ struct PublishRequest {
     std::string version;
     std::uint64_t revision = 0;
     std::uint64_t launcher_build = 0;
+    bool chunk_indexes = true;  // name a chunk index per artifact, for updates by difference
 };
 
 // Ed25519 signature of `message` with the PEM private key in `key_file`.

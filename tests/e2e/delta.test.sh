@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Updates that fetch only what changed, with the real launcher: a release whose game
+# differs from the installed one in a few places is installed from the player's own bytes
+# plus a few ranges, through an nginx mirror (its access log counts the bytes) and
+# through the stand-in (its log does); killed in the middle of such an update, the next
+# start fetches nothing again of what was already in place. Every release here names its
+# chunk indexes, as every published release now does; the other tests install such
+# releases with build 16 as before.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+command -v nginx >/dev/null || e2e_fail "nginx is not installed (package nginx-light)"
+
+ticket=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef
+line="{\"username\":\"quindle\",\"ticket\":\"$ticket\"}"
+mib=$((1024 * 1024))
+
+# game-1: 8 MiB of noise; game-2: three small edits of it; game-3: 2 MiB inserted into game-2.
+head -c $((8 * mib)) /dev/urandom >"$E2E_DIR/game-1.bin"
+cp "$E2E_DIR/game-1.bin" "$E2E_DIR/game-2.bin"
+for at in 1000000 4000000 7000000; do
+  printf 'edited' | dd of="$E2E_DIR/game-2.bin" bs=1 seek=$at conv=notrunc status=none
+done
+insert_at=$((3 * mib))
+{
+  head -c $insert_at "$E2E_DIR/game-2.bin"
+  head -c $((2 * mib)) /dev/urandom
+  tail -c +$((insert_at + 1)) "$E2E_DIR/game-2.bin"
+} >"$E2E_DIR/game-3.bin"
+sha() { sha256sum "$1" | cut -d' ' -f1; }
+
+expect_installed() {
+  cmp -s "$E2E_INSTALL/$(sha "$1").exe" "$1" || e2e_fail "$2: the installed game differs"
+  [ "$(e2e_part_count "$E2E_INSTALL")" = 0 ] || e2e_fail "$2: a partial file stayed"
+}
+
+# One launcher at a time here, so its window is the only one (under Wine too).
+update_to() {
+  e2e_resume "$line" "${E2E_RUNNER[@]}" "$E2E_LAUNCHER_16"
+  e2e_wait_ready_screen 90
+  e2e_stop "$E2E_LAUNCHER_PID"
+  e2e_wait_for "the window to close" 20 e2e_no_window
+}
+
+e2e_log "through nginx: the first install whole, the next by its index"
+mkdir -p "$E2E_DIR/nginx/tmp"
+cat >"$E2E_DIR/nginx/nginx.conf" <<EOF
+master_process off;
+pid $E2E_DIR/nginx/nginx.pid;
+error_log $E2E_DIR/nginx/error.log;
+events { worker_connections 64; }
+http {
+    access_log $E2E_DIR/nginx/access.log;
+    client_body_temp_path $E2E_DIR/nginx/tmp/body;
+    proxy_temp_path $E2E_DIR/nginx/tmp/proxy;
+    fastcgi_temp_path $E2E_DIR/nginx/tmp/fastcgi;
+    uwsgi_temp_path $E2E_DIR/nginx/tmp/uwsgi;
+    scgi_temp_path $E2E_DIR/nginx/tmp/scgi;
+    default_type application/octet-stream;
+    types { application/json json; }
+    server {
+        listen 127.0.0.1:$E2E_PORT ssl reuseport;
+        ssl_certificate $E2E_KEYS/server.pem;
+        ssl_certificate_key $E2E_KEYS/server.key;
+        root $E2E_DIR/root;
+        location /releases/ { try_files \$uri =404; }
+        location / { return 404; }
+    }
+}
+EOF
+e2e_publish "$E2E_DIR/game-1.bin" "$E2E_LAUNCHER_16" 0.1.19 1 16
+e2e_start_nginx
+update_to
+expect_installed "$E2E_DIR/game-1.bin" "first install"
+e2e_publish "$E2E_DIR/game-2.bin" "$E2E_LAUNCHER_16" 0.1.20 2 16
+: >"$E2E_DIR/nginx/access.log"
+update_to
+e2e_stop "$E2E_NGINX_PID"
+expect_installed "$E2E_DIR/game-2.bin" "nginx"
+access=$E2E_DIR/nginx/access.log
+game2=$(sha "$E2E_DIR/game-2.bin")
+ranges=$(grep -c "GET /releases/$game2.bin HTTP/1.1\" 206" "$access" || true)
+[ "$ranges" -ge 1 ] && [ "$ranges" -le 3 ] || e2e_fail "nginx: $ranges range requests for the new game: $(cat "$access")"
+! grep -q "GET /releases/$game2.bin HTTP/1.1\" 200" "$access" || e2e_fail "nginx: the whole new game was fetched"
+# Every body sent (manifest, index, ranges): the tenth field of nginx's combined format.
+sent=$(awk '{ s += $10 } END { print s + 0 }' "$access")
+[ "$sent" -lt $((mib / 2)) ] || e2e_fail "nginx sent $sent bytes for three small edits"
+e2e_log "nginx sent $sent bytes for an 8 MiB game with three edits"
+
+e2e_log "through the stand-in: killed in the middle of an update, then continued"
+log=$E2E_DIR/devserver.log
+e2e_publish "$E2E_DIR/game-3.bin" "$E2E_LAUNCHER_16" 0.1.21 3 16
+game3=$(sha "$E2E_DIR/game-3.bin")
+partial=$E2E_INSTALL/$game3.part
+part_size() { stat -c %s "$partial" 2>/dev/null || echo 0; }
+inside_insert() { [ "$(part_size)" -ge $((insert_at + mib)) ]; }
+e2e_start_devserver --ticket "$ticket" --admin
+# The 2 MiB that are new take about eight seconds; the rest is copied at once.
+e2e_misbehave "rate=262144&target=bin"
+e2e_resume "$line" "${E2E_RUNNER[@]}" "$E2E_LAUNCHER_16"
+pid=$E2E_LAUNCHER_PID
+e2e_wait_for "a megabyte of the new bytes in place" 60 inside_insert
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+e2e_wait_for "the killed launcher's window to go" 20 e2e_no_window
+held=$(part_size)
+[ "$held" -lt $((insert_at + 2 * mib)) ] || e2e_fail "the update was past the new bytes before the kill"
+# The stand-in logs what it sent once the killed launcher's connection is gone (later under
+# Wine): only then does the count for the next run start.
+settled() {
+  [ "$(grep -c "^GET /releases/$game3.bin .* sent=" "$log")" = "$(grep -c "^GET /releases/$game3.bin .* status=" "$log")" ]
+}
+e2e_wait_for "the stand-in to log the killed request's end" 30 settled
+e2e_behave
+lines_before=$(wc -l <"$log")
+update_to
+expect_installed "$E2E_DIR/game-3.bin" "continued"
+after=$(tail -n +$((lines_before + 1)) "$log")
+sent=$(printf '%s\n' "$after" | sed -n "s|^GET /releases/$game3.bin range=bytes=[0-9-]* sent=||p" | awk '{ s += $1 } END { print s + 0 }')
+! printf '%s\n' "$after" | grep -q "^GET /releases/$game3.bin range=- status=200" || e2e_fail "the whole game was fetched"
+# What was in place stays: at most the rest of the new bytes and a chunk around the kill.
+[ "$sent" -gt 0 ] && [ "$sent" -le $((insert_at + 2 * mib - held + 300 * 1024)) ] ||
+  e2e_fail "the stand-in sent $sent bytes after the restart with $held in place: $(printf '%s\n' "$after" | grep "$game3" | tail -n 5)"
+e2e_log "after the kill at $held bytes, $sent bytes were fetched"
+echo "PASS: delta (updates fetch what changed, through nginx and the stand-in, and survive a kill)"

@@ -1,0 +1,234 @@
+#include "updates/delta.h"
+
+#include "support/devserver.h"
+#include "support/system.h"
+#include "updates/chunk_index.h"
+#include "updates/download.h"
+#include "updates/install.h"
+#include "updates/release.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace qlm::updates {
+namespace {
+
+class ProgressLog final : public UpdateReport {
+public:
+    void progress(std::string_view, float fraction) override { fractions.push_back(fraction); }
+    void notice(const Message& message) override { ADD_FAILURE() << "no notices: " << message; }
+    std::vector<float> fractions;
+};
+
+std::string noise(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    std::uint64_t x = seed * 0x9e3779b97f4a7c15ull + 1;
+    for (char& c : s) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x >> 56);
+    }
+    return s;
+}
+
+std::string index_of(const std::string& bytes) {
+    return write_chunk_index(build_chunk_index(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+}
+
+// What the server's log says about the requests since `before`: bytes sent for artifact
+// bodies, and the asked ranges.
+struct Traffic {
+    std::uint64_t sent = 0;
+    std::size_t ranges = 0;
+    std::size_t whole = 0;  // answers of 200 for the artifact itself
+};
+
+Traffic traffic(const std::string& log, const std::string& artifact_sha) {
+    Traffic t;
+    static const std::regex sent(R"(sent=(\d+))");
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(at, end - at);
+        at = end + 1;
+        std::smatch m;
+        if (std::regex_search(line, m, sent)) t.sent += std::stoull(m[1].str());
+        const bool ours = line.find(artifact_sha + ".bin") != std::string::npos;
+        if (ours && line.find("status=206") != std::string::npos) ++t.ranges;
+        if (ours && line.find("status=200") != std::string::npos) ++t.whole;
+    }
+    return t;
+}
+
+class FetchByIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto started = test::DevServer::start();
+        ASSERT_TRUE(started) << started.error();
+        server_.emplace(std::move(*started));
+        folder_ = install_.path() / "installé 東京";
+        std::filesystem::create_directories(folder_);
+        old_ = noise(900000, 1);
+        new_ = old_;
+        new_.replace(300000, 10, "changed!!!");
+        new_.insert(600000, noise(3000, 2));
+        // The old release's game, installed as the launcher leaves it.
+        test::write_text(folder_ / (sha256_hex(old_) + ".exe"), old_);
+        artifact_ = {sha256_hex(new_), new_.size()};
+        server_->put_artifact(artifact_.sha256, new_);
+        const std::string index = index_of(new_);
+        index_ = {sha256_hex(index), index.size()};
+        server_->put_artifact(index_.sha256, index);
+    }
+
+    struct Run {
+        std::expected<std::filesystem::path, Message> result;
+        std::vector<float> fractions;
+        Traffic traffic;
+    };
+
+    Run fetch(const DeltaSource& delta) {
+        auto client = net::make_service_client(server_->ca_pem());
+        ProgressLog log;
+        std::string before = server_->log();
+        Run run{fetch_artifact(artifact_, folder_, *client, server_->base_url(), test::TEST_TICKET, log,
+                               "Downloading game", {}, delta),
+                {}, {}};
+        run.fractions = std::move(log.fractions);
+        run.traffic = traffic(server_->log().substr(before.size()), artifact_.sha256);
+        return run;
+    }
+
+    DeltaSource local_delta() const { return {index_, {folder_ / (sha256_hex(old_) + ".exe")}}; }
+    std::filesystem::path partial() const { return partial_path_for(folder_, artifact_); }
+    std::filesystem::path target() const { return folder_ / (artifact_.sha256 + ".exe"); }
+
+    test::TempDir install_;
+    std::filesystem::path folder_;
+    std::optional<test::DevServer> server_;
+    std::string old_, new_;
+    Artifact artifact_, index_;
+};
+
+TEST_F(FetchByIndex, FetchesOnlyWhatChangedWithProgressByBytesInPlace) {
+    auto run = fetch(local_delta());
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(test::read_text(*run.result), new_);
+    EXPECT_FALSE(std::filesystem::exists(partial()));
+    EXPECT_EQ(run.traffic.whole, 0u);
+    EXPECT_EQ(run.traffic.ranges, 2u);
+    EXPECT_LE(run.traffic.sent, index_.size + 4 * PIECE_MAX + 3000);
+    ASSERT_FALSE(run.fractions.empty());
+    EXPECT_TRUE(std::is_sorted(run.fractions.begin(), run.fractions.end()));
+    EXPECT_EQ(run.fractions.back(), 1.0f);
+    // One event per checked chunk: copied pieces move the bar as fetched ones do.
+    EXPECT_EQ(run.fractions.size(), build_chunk_index(std::as_bytes(std::span(new_.data(), new_.size()))).chunks.size());
+}
+
+TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
+    // `installed`: the new file ends up installed (else the message); `whole`: a whole body
+    // of the artifact was sent; `at_most`: bytes the server sent, all requests together.
+    struct Case {
+        const char* name;
+        std::string knobs;
+        std::string index_bytes;  // served under the index's name instead of the index
+        std::string_view message;
+        std::size_t whole;
+        std::uint64_t at_most;
+    };
+    const std::uint64_t full = 900000 + 3000;
+    const std::uint64_t index_size = index_.size;
+    const std::string wrong_index = index_of(noise(900000, 9));
+    const Case cases[] = {
+        {"ranges ignored (200)", "ignore_range=1", "", "", 2, index_size + 2 * full},
+        {"a range that starts late", "range_shift=1", "", "", 1, index_size + full + 20000},
+        {"a range past the end", "range_past=1", "", "", 1, index_size + full + 20000},
+        {"an index that fails its digest", "", wrong_index, "", 1, wrong_index.size() + full},
+        {"an index cut short", "", std::string(index_of(new_)).substr(0, 100), "", 1, 100 + full},
+        {"no such index", "status=404", "", RELEASE_UNAVAILABLE, 0, 100},
+        {"session gone", "status=401", "", SESSION_EXPIRED, 0, 100},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(target());
+        std::filesystem::remove(partial());
+        ASSERT_TRUE(server_->reset());
+        if (!c.knobs.empty()) {
+            ASSERT_TRUE(server_->misbehave(c.knobs)) << c.name;
+        }
+        server_->put_artifact(index_.sha256, c.index_bytes.empty() ? index_of(new_) : c.index_bytes);
+        auto run = fetch(local_delta());
+        if (c.message.empty()) {
+            ASSERT_TRUE(run.result) << c.name << ": " << run.result.error();
+            EXPECT_EQ(test::read_text(target()), new_) << c.name;
+            EXPECT_EQ(run.fractions.back(), 1.0f) << c.name;
+        } else {
+            ASSERT_FALSE(run.result) << c.name;
+            EXPECT_EQ(run.result.error(), c.message) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(target())) << c.name;
+        }
+        EXPECT_EQ(run.traffic.whole, c.whole) << c.name;
+        EXPECT_LE(run.traffic.sent, c.at_most) << c.name;
+    }
+}
+
+TEST_F(FetchByIndex, BytesThatFailTheirChunkDigestAreNeverInstalled) {
+    // The server's copy differs from what the release names inside one changed piece: the
+    // chunk around it fails, the whole download runs, and its digest fails too.
+    std::string served = new_;
+    served[600500] ^= 1;
+    server_->put_artifact(artifact_.sha256, served);
+    auto run = fetch(local_delta());
+    ASSERT_FALSE(run.result);
+    EXPECT_EQ(run.result.error(), RELEASE_VERIFICATION_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(target()));
+    EXPECT_GE(run.traffic.whole, 1u);
+}
+
+TEST_F(FetchByIndex, AKilledUpdateContinuesWithoutFetchingWhatIsInPlace) {
+    // What a killed run left: the new file's first 700000 bytes (whole chunks and a part of
+    // one), then bytes that never made it to disk in order.
+    test::write_text(partial(), new_.substr(0, 700000) + std::string(5000, 'z'));
+    auto run = fetch(local_delta());
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(test::read_text(target()), new_);
+    // Nothing of what was in place, only the changed pieces after it.
+    EXPECT_LE(run.traffic.sent, index_.size + 2 * PIECE_MAX + 3000);
+    EXPECT_EQ(run.traffic.ranges, 1u);
+    EXPECT_EQ(run.traffic.whole, 0u);
+    ASSERT_FALSE(run.fractions.empty());
+    EXPECT_GT(run.fractions.front(), 0.25f);
+}
+
+TEST_F(FetchByIndex, SourcesAreTheStoredReleasesOfTheSameRole) {
+    const std::string launcher = noise(5000, 3);
+    test::write_text(folder_ / (sha256_hex(launcher) + ".exe"), launcher);
+    Release old_release{"1", std::string(RELEASE_PLATFORM), 1, 1, {sha256_hex(old_), old_.size()},
+                        {sha256_hex(launcher), launcher.size()}, {}, {}, {}, {}, {}};
+    test::write_text(folder_ / "1.json", test::signed_envelope(write_release(old_release)));
+    // A release whose game is missing on disk adds nothing.
+    Release gone = old_release;
+    gone.revision = 2;
+    gone.game = {std::string(64, 'b'), 10};
+    test::write_text(folder_ / "2.json", test::signed_envelope(write_release(gone)));
+
+    Release current = old_release;
+    current.revision = 3;
+    current.game = artifact_;
+    current.game_chunks = index_;
+    auto game = delta_source_for(current, ArtifactRole::game, folder_);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->index, index_);
+    const std::vector<std::filesystem::path> expected = {folder_ / (sha256_hex(old_) + ".exe")};
+    EXPECT_EQ(game->local, expected);
+    EXPECT_FALSE(delta_source_for(current, ArtifactRole::launcher, folder_)) << "no launcher index named";
+    current.launcher_chunks = index_;
+    auto launcher_delta = delta_source_for(current, ArtifactRole::launcher, folder_);
+    ASSERT_TRUE(launcher_delta);
+    EXPECT_TRUE(launcher_delta->local.empty()) << "the launcher named is the one installed";
+}
+
+}  // namespace
+}  // namespace qlm::updates

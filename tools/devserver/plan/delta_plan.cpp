@@ -1,0 +1,86 @@
+// qlm-delta-plan: what a launcher holding the old files would fetch to install the new
+// one through its chunk index, by the launcher's own cutter, index writer and planner.
+// For benchmarks: one JSON line on stdout.
+#include "updates/chunk_index.h"
+#include "updates/delta.h"
+
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qlm-delta-plan --old FILE [--old FILE...] --new FILE\n"
+    "Prints {\"index_bytes\":N,\"fetched_bytes\":N,\"requests\":N,\"plan_cpu_seconds\":X}: the bytes and\n"
+    "requests of updating to the new file (index included) and the CPU time of planning it.\n";
+
+int usage_error() {
+    std::cerr << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::filesystem::path> old_files;
+    std::optional<std::filesystem::path> new_file;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if ((arg == "--old" || arg == "--new") && i + 1 < argc) {
+            if (arg == "--old") old_files.emplace_back(argv[++i]);
+            else if (new_file) return usage_error();
+            else new_file.emplace(argv[++i]);
+            continue;
+        }
+        return usage_error();
+    }
+    if (!new_file || old_files.empty()) return usage_error();
+
+    std::ifstream in(*new_file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::cerr << "qlm-delta-plan: cannot read " << new_file->string() << "\n";
+        return 1;
+    }
+    if (bytes.empty()) {
+        std::cerr << "qlm-delta-plan: " << new_file->string() << " is empty\n";
+        return 1;
+    }
+    const std::string written = qlm::updates::write_chunk_index(
+        qlm::updates::build_chunk_index(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+
+    // What the launcher does: read the index, cut its own files, plan.
+    std::clock_t start = std::clock();
+    auto index = qlm::updates::read_chunk_index(written);
+    // Benchmark pairs may be a little over what a release may hold; plan them all the same.
+    const bool over_limit = !index && index.error() == qlm::updates::IndexFault::size_out_of_range;
+    if (over_limit) index = qlm::updates::build_chunk_index(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!index) {
+        std::cerr << "qlm-delta-plan: the written index does not read: " << qlm::updates::describe(index.error()) << "\n";
+        return 1;
+    }
+    std::vector<std::vector<qlm::updates::CutPiece>> cuts;
+    for (const auto& path : old_files) {
+        auto pieces = qlm::updates::cut_file(path);
+        if (!pieces) {
+            std::cerr << "qlm-delta-plan: cannot read " << path.string() << "\n";
+            return 1;
+        }
+        cuts.push_back(std::move(*pieces));
+    }
+    auto plan = qlm::updates::plan_delta(*index, cuts);
+    double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+
+    std::cout << "{\"index_bytes\":" << written.size() << ",\"fetched_bytes\":" << written.size() + plan.fetched_bytes
+              << ",\"requests\":" << 1 + plan.fetches.size() << ",\"plan_cpu_seconds\":" << cpu
+              << (over_limit ? ",\"over_max_artifact_size\":true" : "") << "}\n";
+    return 0;
+}
