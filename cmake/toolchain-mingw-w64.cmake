@@ -20,8 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static runtime: the programs import system DLLs only, so a player needs no libstdc++,
-# libgcc or winpthread beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# libgcc or winpthread beside them. No link time in the PE header: the same sources give
+# the same program on any day.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Test programs and the build-time test listing run under Wine, in a prefix of this build
 # folder's own.
