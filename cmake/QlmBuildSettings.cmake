@@ -8,6 +8,14 @@ set(QLM_SERVICE_CA_CERT "" CACHE FILEPATH "PEM file of the service CA, embedded;
 set(QLM_KNOWN_LAUNCHER_DIGESTS "" CACHE STRING "SHA-256 digests of earlier launcher builds for this platform (list)")
 option(QLM_LOCAL_SIGN_IN_TEST "Sign in against plain HTTP on 127.0.0.1:8080 and skip updates" OFF)
 set(QLM_LAUNCHER_BUILD 16 CACHE STRING "This launcher's build number")
+# The version the player reads: on the screen, in the program's version information and in
+# the installer's entry in the system's list of programs. The build number is its last part.
+set(QLM_LAUNCHER_VERSION "1.0.${QLM_LAUNCHER_BUILD}")
+if(NOT QLM_LAUNCHER_BUILD MATCHES "^[0-9]+$" OR QLM_LAUNCHER_BUILD GREATER 65535)
+  # A version resource holds each part in 16 bits.
+  message(FATAL_ERROR "QLM_LAUNCHER_BUILD must be a whole number up to 65535")
+endif()
+string(REPLACE "." "," QLM_LAUNCHER_VERSION_PARTS "${QLM_LAUNCHER_VERSION},0")
 # The hooks that tests drive a launcher through (recorded notifications, recorded frames, a
 # stepped clock); a player's build holds none of them.
 option(QLM_TEST_HOOKS "Build the test hooks into the launcher" OFF)
@@ -74,3 +82,5 @@ endforeach()
 
 set(QLM_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${QLM_GENERATED_DIR}/build_settings.h @ONLY)
+# The packaging scripts read the version from here (scripts/package-windows).
+file(CONFIGURE OUTPUT ${QLM_GENERATED_DIR}/launcher_version.txt CONTENT "${QLM_LAUNCHER_VERSION}\n")

@@ -48,7 +48,7 @@ void draw_bottom_strip(const LauncherView& view, const hub::WorldStatus& world, 
         }
     }
 
-    const std::string version = "Launcher v1.0." + std::to_string(build::LAUNCHER_BUILD);
+    const std::string version = "Launcher v" + std::string(build::LAUNCHER_VERSION);
     const float right = view.account ? 826.0f : 966.0f;
     draw_crisp_text(version, regular_font(r), right - text_width(regular_font(r), version, 12), 568, 12, LILAC);
     if (view.account) {
