@@ -55,7 +55,8 @@ check_refused no-such-command "$devserver"
 [ $? -eq 2 ] && grep -qi usage "$out/stderr" || fail "qlm-devserver without a command did not print its usage and exit 2"
 
 scripts=(scripts/run scripts/test scripts/fuzz scripts/bench scripts/package-windows scripts/check-player-build tests/e2e/run tests/previews/compare_builds bench/idle_cpu.sh
-         tools/devserver/dev-keys bench/delta/run bench/delta/update_time.sh)
+         tools/devserver/dev-keys bench/delta/run bench/delta/update_time.sh packaging/windows/sign
+         packaging/check-reproducible)
 for script in "${scripts[@]}"; do
   check_help "$root/$script"
   check_refused --no-such-option "$root/$script"
