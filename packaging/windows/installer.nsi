@@ -6,7 +6,8 @@
 ;   LICENCES   the folder of licence texts that the zip holds too
 ;   ICON       the launcher's icon
 ;   OUTFILE    the installer to write
-;   SIGN       a command that signs the file named by %1 in place
+;   SIGN       the signing program (packaging/windows/sign), which signs a file in place
+;   SIGN_ARGS  its options ("--development"), if any
 ; A second install over the first replaces the program and keeps the player's game.
 
 Unicode true
@@ -36,8 +37,11 @@ BrandingText "${NAME} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 ; Both programs are signed as the launcher is, after makensis has written them.
-!finalize '${SIGN} "%1"' = 0
-!uninstfinalize '${SIGN} "%1"' = 0
+!ifndef SIGN_ARGS
+  !define SIGN_ARGS ""
+!endif
+!finalize '"${SIGN}" ${SIGN_ARGS} "%1"' = 0
+!uninstfinalize '"${SIGN}" ${SIGN_ARGS} "%1"' = 0
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
