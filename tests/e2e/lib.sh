@@ -97,12 +97,14 @@ e2e_reg_string() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
 # their Windows form; the Linux variables keep the Linux paths the checks read.
 e2e_wine_environment() {
   local reg=$E2E_DIR/environment.reg name
+  # UTF-16 with its mark: regedit reads an older file in the ANSI code page, and a folder
+  # name outside ASCII would not survive that.
   {
-    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Volatile Environment]\n'
+    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Volatile Environment]\n'
     for name in LOCALAPPDATA APPDATA QLM_GAME_RECORD QLM_SHELL_NOTIFY_LOG; do
       printf '"%s"=%s\n' "$name" "$(e2e_reg_string "$(e2e_native_path "${!name}")")"
     done
-  } >"$reg"
+  } | iconv -f UTF-8 -t UTF-16 >"$reg"
   "$E2E_WINE" regedit /S "$reg" || e2e_fail "could not set the Wine environment"
 }
 
