@@ -67,8 +67,12 @@ e2e_cleanup() {
 e2e_setup() {
   E2E_DIR=$(mktemp -d /tmp/qlm-e2e.XXXXXX)
   trap e2e_cleanup EXIT
-  mkdir -p "$E2E_DIR/local" "$E2E_DIR/config/Quellmoor" "$E2E_DIR/root" "$E2E_SHOTS"
-  export LOCALAPPDATA=$E2E_DIR/local APPDATA=$E2E_DIR/config
+  # E2E_USER_FOLDER names the player's own folder, as a user name outside ASCII ("José")
+  # puts it in every per-user path: the install and settings roots and the player's
+  # launcher sit in $E2E_HOME, the test's records stay in $E2E_DIR.
+  E2E_HOME=$E2E_DIR${E2E_USER_FOLDER:+/$E2E_USER_FOLDER}
+  mkdir -p "$E2E_HOME/local" "$E2E_HOME/config/Quellmoor" "$E2E_DIR/root" "$E2E_SHOTS"
+  export LOCALAPPDATA=$E2E_HOME/local APPDATA=$E2E_HOME/config
   export QLM_GAME_RECORD=$E2E_DIR/game.json QLM_SHELL_NOTIFY_LOG=$E2E_DIR/shell.log
   unset QLM_LAUNCHER_PATH
   E2E_INSTALL=$LOCALAPPDATA/Quellmoor/installed/$E2E_PLATFORM

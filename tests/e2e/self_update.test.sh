@@ -15,7 +15,7 @@ e2e_publish "$E2E_GAME" "$E2E_LAUNCHER_17" 0.1.19 1 17
 game_sha=$(sha256sum "$E2E_GAME" | cut -d' ' -f1)
 sha17=$(sha256sum "$E2E_LAUNCHER_17" | cut -d' ' -f1)
 
-player=$E2E_DIR/player
+player=$E2E_HOME/player
 mkdir -p "$player"
 cp "$E2E_LAUNCHER_16" "$player/Brindle Launcher.exe"
 # From another folder, so only QLM_LAUNCHER_PATH can lead the new build to the player's file.
@@ -52,9 +52,9 @@ e2e_wait_for "the launcher to close after the game started" 10 e2e_no_window
 e2e_wait_for "the launcher to end after the game started" 10 e2e_gone "$final_pid"
 
 e2e_log "with build 17 installed, build 16 started without arguments hands off at once"
-cp "$E2E_LAUNCHER_16" "$E2E_DIR/old-launcher$E2E_EXE"
+cp "$E2E_LAUNCHER_16" "$E2E_HOME/old-launcher$E2E_EXE"
 start=$(date +%s%N)
-e2e_run "$E2E_DIR/old-launcher$E2E_EXE" || e2e_fail "build 16 exited with $?"
+e2e_run "$E2E_HOME/old-launcher$E2E_EXE" || e2e_fail "build 16 exited with $?"
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$elapsed_ms" -lt 3000 ] || e2e_fail "build 16 took ${elapsed_ms} ms to hand off"
 e2e_wait_window 20
