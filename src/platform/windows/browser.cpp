@@ -5,7 +5,7 @@
 #include "platform/browser.h"
 
 #include "system_error.h"
-#include "wide.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -49,7 +49,7 @@ std::expected<BrowserLaunch, std::error_code> open_in_browser(std::string_view u
     if (url.empty() || url.front() == '-') return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     // Shell extensions that may take the call expect COM on the calling thread.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const std::wstring address = windows::widen(url);
+    const std::wstring address = widen(url);
     const auto result = reinterpret_cast<std::intptr_t>(
         ShellExecuteW(nullptr, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (SUCCEEDED(com)) CoUninitialize();

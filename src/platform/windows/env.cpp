@@ -2,14 +2,14 @@
 // page and loses every name a player's user folder can have outside it.
 #include "platform/env.h"
 
-#include "wide.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
 namespace qlm::platform {
 
 std::optional<std::string> env_value(const char* name) {
-    std::wstring wide_name = windows::widen(name);
+    std::wstring wide_name = widen(name);
     std::wstring value(256, L'\0');
     for (;;) {
         SetLastError(ERROR_SUCCESS);
@@ -24,7 +24,7 @@ std::optional<std::string> env_value(const char* name) {
             continue;
         }
         value.resize(length);
-        return windows::narrow(value);
+        return narrow(value);
     }
 }
 

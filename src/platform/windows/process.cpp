@@ -7,7 +7,7 @@
 #include "command_line.h"
 #include "system_error.h"
 #include "unique_handle.h"
-#include "wide.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
@@ -37,7 +37,7 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
 // NAME=value entries each ending in a null, then one more null.
 std::wstring merged_environment(std::span<const EnvironmentEntry> extra) {
     std::vector<std::pair<std::wstring, std::wstring>> wide_extra;
-    for (const auto& x : extra) wide_extra.emplace_back(windows::widen(x.name), windows::widen(x.value));
+    for (const auto& x : extra) wide_extra.emplace_back(widen(x.name), widen(x.value));
     std::wstring block;
     if (wchar_t* strings = GetEnvironmentStringsW()) {
         for (const wchar_t* e = strings; *e; e += std::wcslen(e) + 1) {
@@ -160,7 +160,7 @@ std::expected<windows::UniqueHandle, std::error_code> start(const std::filesyste
     }
 
     std::vector<std::wstring> wide_arguments;
-    for (const auto& a : arguments) wide_arguments.push_back(windows::widen(a));
+    for (const auto& a : arguments) wide_arguments.push_back(widen(a));
     std::wstring line = windows::command_line(program.native(), wide_arguments);
     std::wstring environment = merged_environment(extra);
     PROCESS_INFORMATION started{};
@@ -206,7 +206,7 @@ std::optional<std::filesystem::path> current_executable() {
         // A full buffer means the name was cut off.
         if (length < name.size()) {
             name.resize(length);
-            return std::filesystem::path(name);
+            return name;
         }
         if (name.size() >= 32768) return std::nullopt;
         name.resize(name.size() * 2);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/message.h"
+#include "platform/wide.h"
 #include "shell/window.h"
 
 #include <windows.h>
@@ -13,9 +14,9 @@
 
 namespace qlm::shell {
 
-// UTF-8 inside, UTF-16 at the Windows calls; invalid UTF-8 becomes U+FFFD.
-std::wstring widen(std::string_view text);
-std::string narrow(std::wstring_view text);
+// UTF-8 inside, UTF-16 at the Windows calls: the platform's one conversion.
+using platform::narrow;
+using platform::widen;
 
 // A window class of ours (the dummy window of context.cpp uses it too).
 const wchar_t* window_class_name();

@@ -1,7 +1,7 @@
 // Windows through the messages the desktop sends.
 #include "main/routine_test_support.h"
 
-#include "platform/windows/wide.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
@@ -16,7 +16,7 @@ std::expected<std::unique_ptr<ManagedDesktop>, std::string> ManagedDesktop::star
 ManagedDesktop::~ManagedDesktop() = default;
 
 std::optional<DesktopWindow> DesktopWindow::find(const std::string& title) {
-    HWND window = FindWindowW(nullptr, platform::windows::widen(title).c_str());
+    HWND window = FindWindowW(nullptr, platform::widen(title).c_str());
     if (!window) return std::nullopt;
     return DesktopWindow(reinterpret_cast<std::uintptr_t>(window));
 }

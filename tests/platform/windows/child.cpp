@@ -13,7 +13,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/standard_input.h"
-#include "platform/windows/wide.h"
+#include "platform/wide.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-using qlm::platform::windows::narrow;
+using qlm::platform::narrow;
 
 std::string utf8(const std::filesystem::path& path) {
     auto text = path.u8string();

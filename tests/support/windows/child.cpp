@@ -2,7 +2,7 @@
 #include "support/child.h"
 
 #include "platform/windows/command_line.h"
-#include "platform/windows/wide.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 
 namespace qlm::test {
 
-using platform::windows::widen;
+using platform::widen;
 
 struct Child::Native {
     HANDLE process = nullptr;

@@ -4,7 +4,7 @@
 #include "main/entry.h"
 #include "main/launcher_state.h"
 #include "platform/process.h"
-#include "platform/windows/wide.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 void show_failure(const std::string& message) {
-    using qlm::platform::windows::widen;
+    using qlm::platform::widen;
     const std::wstring text = widen("Quellmoor Launcher could not start: " + message);
     MessageBoxW(nullptr, text.c_str(), widen(qlm::main::WINDOW_TITLE).c_str(), MB_OK | MB_ICONERROR);
 }
@@ -25,7 +25,7 @@ void show_failure(const std::string& message) {
 // threads may still run.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.push_back(qlm::platform::windows::narrow(argv[i]));
+    for (int i = 0; i < argc; ++i) arguments.push_back(qlm::platform::narrow(argv[i]));
     std::vector<char*> pointers;
     for (auto& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
