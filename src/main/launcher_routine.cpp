@@ -5,6 +5,7 @@
 #include "main/job_runner.h"
 #include "main/launch_mode.h"
 #include "platform/standard_input.h"
+#include "platform/file_names.h"
 #include "screen/screen.h"
 #include "shell/draw.h"
 #include "shell/frame_pacing.h"
@@ -137,7 +138,7 @@ void LauncherRoutine::launcher_frame() {
 
     if (effects.capture.kind != CaptureDecision::Kind::save) return;
     auto saved = shell::capture_frame(effects.capture.path);
-    if (!saved) report(effects.capture.path.string(), saved.error());
+    if (!saved) report(platform::utf8_from_path(effects.capture.path), saved.error());
     close(saved ? 0 : 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/controls.h"
 #include "common/screen_layout.h"
+#include "platform/file_names.h"
 #include "screen/hub_input.h"
 #include "screen/preview_panel.h"
 
@@ -236,7 +237,7 @@ bool draws_frame(bool window_visible, CaptureDecision::Kind capture) {
 CaptureDecision capture_decision(const LauncherState& state, bool hub_checking, double seconds_since_start) {
     if (is_preview(state.mode) && hub_checking && seconds_since_start < PREVIEW_STATUS_WAIT_SECONDS)
         return {CaptureDecision::Kind::wait, {}};
-    if (auto path = preview_capture_path(state.mode)) return {CaptureDecision::Kind::save, std::filesystem::path(*path)};
+    if (auto path = preview_capture_path(state.mode)) return {CaptureDecision::Kind::save, platform::path_from_utf8(*path)};
     return {CaptureDecision::Kind::run_on, {}};
 }
 

@@ -2,13 +2,14 @@
 // reading a variable is the backend's (env_value).
 #include "platform/env.h"
 
+#include "platform/file_names.h"
+
 namespace qlm::platform {
 
 std::optional<std::filesystem::path> env_folder(const char* name) {
     auto value = env_value(name);
     if (!value || value->empty()) return std::nullopt;
-    // The value is UTF-8 on every system; a plain string would be read in Windows' ANSI page.
-    std::filesystem::path path(std::u8string(value->begin(), value->end()));
+    auto path = path_from_utf8(*value);
     if (!path.is_absolute()) return std::nullopt;
     return path;
 }

@@ -3,6 +3,7 @@
 
 #include "build_settings.h"
 #include "common/embed.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "screen/background.h"
 
@@ -28,8 +29,7 @@ constexpr std::uintmax_t MAX_FONT_BYTES = 64u << 20;
 
 std::optional<std::vector<unsigned char>> read_whole_file(std::string_view path) {
     // Only a regular file: a folder cannot be read, a FIFO or device would hang the window.
-    auto file = platform::File::open_read(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                                          platform::FinalLink::follow);
+    auto file = platform::File::open_read(platform::path_from_utf8(path), platform::FinalLink::follow);
     if (!file) return std::nullopt;
     auto info = file->info();
     if (!info || info->kind != platform::FileKind::Regular || info->size > MAX_FONT_BYTES) return std::nullopt;

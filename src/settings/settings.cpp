@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 
 #include "platform/env.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 
 #include <cerrno>
@@ -66,7 +67,7 @@ bool is_valid_utf8(std::string_view bytes) {
 std::expected<std::filesystem::path, SettingsError> settings_path(std::string_view sub_folder) {
     auto root = platform::config_folder();
     if (!root) return std::unexpected(SettingsError::not_found);
-    return *root / std::filesystem::path(std::string(sub_folder)) / "settings.txt";
+    return *root / platform::path_from_utf8(sub_folder) / "settings.txt";
 }
 
 std::expected<std::string, SettingsError> read_settings_file(const std::filesystem::path& path) {

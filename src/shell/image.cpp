@@ -3,6 +3,7 @@
 #include "shell/backend/png.h"
 #include "shell/context.h"
 #include "shell/image.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 
 #include <system_error>
@@ -12,10 +13,7 @@ namespace qlm::shell {
 namespace {
 
 // A path in a message, as UTF-8 whatever the system's code page.
-std::string utf8(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
+std::string utf8(const std::filesystem::path& path) { return platform::utf8_from_path(path); }
 
 std::expected<void, Message> make_parent(const std::filesystem::path& path) {
     auto parent = path.parent_path();

@@ -7,6 +7,7 @@
 #include "codec/hex.h"
 #include "crypto/sha256.h"
 #include "net/content_range.h"
+#include "platform/file_names.h"
 #include "updates/install.h"
 #include "updates/release.h"
 
@@ -159,7 +160,7 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
                                                              std::string_view ticket, UpdateReport& report,
                                                              std::string_view stage, DownloadOptions options,
                                                              const std::optional<DeltaSource>& delta) {
-    std::filesystem::path target = folder / (artifact.sha256 + ".exe");
+    std::filesystem::path target = folder / platform::path_from_utf8(artifact.sha256 + ".exe");
     if (artifact_file_matches(artifact, target)) return target;
 
     Fetch fetch{artifact, client, std::string(base_url) + "/releases/" + artifact.sha256 + ".bin", ticket, report,

@@ -3,6 +3,7 @@
 #include "codec/hex.h"
 #include "crypto/sha256.h"
 #include "platform/env.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/random.h"
 
@@ -41,7 +42,7 @@ std::string random_hex8() {
 std::expected<std::filesystem::path, Message> install_dir() {
     auto base = platform::local_data_folder();
     if (!base) return std::unexpected(Message(CHECK_PERMISSIONS));
-    return *base / "Quellmoor" / "installed" / std::string(RELEASE_PLATFORM);
+    return *base / "Quellmoor" / "installed" / platform::path_from_utf8(RELEASE_PLATFORM);
 }
 
 std::vector<Release> stored_releases(const std::filesystem::path& folder) {
@@ -51,14 +52,14 @@ std::vector<Release> stored_releases(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
         if (ec) break;
-        names.push_back(it->path().filename().string());
+        names.push_back(platform::utf8_from_path(it->path().filename()));
     }
     // Byte order, so that "a later entry with an equal revision wins" means the same everywhere.
     std::ranges::sort(names);
 
     std::vector<Release> releases;
     for (const std::string& name : names) {
-        std::filesystem::path path = folder / name;
+        std::filesystem::path path = folder / platform::path_from_utf8(name);
         if (path.extension() != ".json") continue;
         auto info = platform::lstat_file(path);
         if (!info || info->kind != platform::FileKind::Regular || info->size > MAX_MANIFEST_BYTES) continue;
@@ -258,7 +259,7 @@ void remove_if_unheld(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path partial_path_for(const std::filesystem::path& folder, const Artifact& artifact) {
-    return folder / (artifact.sha256 + std::string(kPartSuffix));
+    return folder / platform::path_from_utf8(artifact.sha256 + std::string(kPartSuffix));
 }
 
 PartialFile::PartialFile(std::filesystem::path path, platform::File file, std::uint64_t size)
@@ -340,14 +341,14 @@ void remove_stale_files(const std::filesystem::path& folder, const Release& curr
     std::vector<std::string> names;
     for (auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
         if (ec) break;
-        names.push_back(it->path().filename().string());
+        names.push_back(platform::utf8_from_path(it->path().filename()));
     }
     for (const std::string& name : names) {
         if (auto digest = partial_digest_of(name)) {
             if (*digest == current.game.sha256 || *digest == current.launcher.sha256) continue;
-            remove_if_unheld(folder / name);
+            remove_if_unheld(folder / platform::path_from_utf8(name));
         } else if (is_temporary_name(name)) {
-            remove_if_unheld(folder / name);
+            remove_if_unheld(folder / platform::path_from_utf8(name));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "updates/pipeline.h"
 
 #include "platform/clock.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "updates/install.h"
@@ -55,8 +56,8 @@ std::expected<UpdateOutcome, Message> run_update(net::Client& client, const Game
     if (installed && is_rollback(*release, *installed)) return fail(RELEASE_VERIFICATION_FAILED);
     remove_stale_files(*folder, *release);
 
-    fs::path manifest_path = *folder / (std::to_string(release->revision) + ".json");
-    fs::path launcher_path = *folder / (release->launcher.sha256 + ".exe");
+    fs::path manifest_path = *folder / platform::path_from_utf8(std::to_string(release->revision) + ".json");
+    fs::path launcher_path = *folder / platform::path_from_utf8(release->launcher.sha256 + ".exe");
 
     if (release->launcher_build == LAUNCHER_BUILD && running_from(launcher_path) &&
         artifact_file_matches(release->launcher, launcher_path)) {

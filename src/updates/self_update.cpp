@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_launcher_file_name(const fs::path& path) {
-    auto name = path.filename().string();
+    auto name = platform::utf8_from_path(path.filename());
     return name == LAUNCHER_FILE_NAME || name == EARLIER_LAUNCHER_FILE_NAME;
 }
 
@@ -40,7 +40,7 @@ bool is_ordinary_file(const fs::path& path) {
 std::vector<fs::path> candidate_folders() {
     std::vector<fs::path> folders;
     if (auto hint = platform::env_value(std::string(LAUNCHER_PATH_VARIABLE).c_str())) {
-        fs::path path(*hint);
+        fs::path path = platform::path_from_utf8(*hint);
         if (path.is_absolute() && is_launcher_file_name(path) && path.has_parent_path())
             folders.push_back(path.parent_path());
     }
@@ -60,8 +60,8 @@ bool is_recognised_launcher(std::string_view digest, const fs::path& install_fol
 fs::path temporary_launcher_path(const fs::path& folder) {
     std::array<std::byte, 4> random{};
     (void)platform::random_bytes(random);
-    return folder / (".quellmoor-launcher-" + std::to_string(platform::process_id()) + "-" + codec::hex_encode(random) +
-                     ".tmp");
+    return folder / platform::path_from_utf8(".quellmoor-launcher-" + std::to_string(platform::process_id()) + "-" +
+                                             codec::hex_encode(random) + ".tmp");
 }
 
 // Whether `path` exists: true, false, or nothing when the system cannot tell.
@@ -85,7 +85,7 @@ bool hand_off_to_installed_launcher() {
     if (!folder) return false;
     auto installed = find_installed_release(*folder);
     if (!installed || installed->launcher_build <= LAUNCHER_BUILD) return false;
-    fs::path launcher = *folder / (installed->launcher.sha256 + ".exe");
+    fs::path launcher = *folder / platform::path_from_utf8(installed->launcher.sha256 + ".exe");
     // One open for the check and the start, so what starts is what was checked.
     auto held = platform::HeldFile::open(launcher);
     if (!held || !artifact_file_matches(installed->launcher, *held)) return false;
@@ -131,7 +131,8 @@ std::expected<fs::path, Message> replace_launcher_file(const fs::path& target, s
 }
 
 std::expected<fs::path, Message> install_launcher_copy(const fs::path& install_folder, const Artifact& launcher) {
-    auto installed = platform::read_regular_file(install_folder / (launcher.sha256 + ".exe"), MAX_ARTIFACT_SIZE);
+    auto installed =
+        platform::read_regular_file(install_folder / platform::path_from_utf8(launcher.sha256 + ".exe"), MAX_ARTIFACT_SIZE);
     if (!installed) return std::unexpected(Message(CHECK_PERMISSIONS));
     bool installed_matches = installed->size() == launcher.size && sha256_hex(*installed) == launcher.sha256;
 

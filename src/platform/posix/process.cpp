@@ -91,7 +91,7 @@ std::expected<detail::UniqueFd, std::error_code> start(const std::filesystem::pa
         write_end = detail::UniqueFd(pipe_fds[1]);
     }
     std::vector<std::string> environment = merged_environment(extra);
-    detail::SpawnRequest request{program.string(), false, {arguments.begin(), arguments.end()}, &environment,
+    detail::SpawnRequest request{program.native(), false, {arguments.begin(), arguments.end()}, &environment,
                                  input == ChildInput::Pipe ? detail::SpawnInput::Descriptor : detail::SpawnInput::Inherit,
                                  read_end.get()};
     auto pid = detail::spawn(request, executable);

@@ -2,6 +2,8 @@
 // replaced launcher is announced, or the old icon stays until the next log-in.
 #include "platform/backend/desktop.h"
 
+#include "platform/file_names.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -19,10 +21,7 @@ void tell_desktop(const ShellNotification& n) {
 void append_to_notify_log(const std::filesystem::path& log, const ShellNotification& n) {
     std::ofstream out(log, std::ios::binary | std::ios::app);
     if (!out) return;
-    auto text = [](const std::filesystem::path& p) {
-        auto u8 = p.u8string();
-        return std::string(u8.begin(), u8.end());
-    };
+    auto text = [](const std::filesystem::path& p) { return utf8_from_path(p); };
     if (n.change == ShellChange::Renamed)
         out << "rename\t" << text(n.path) << '\t' << text(n.new_path) << '\n';
     else

@@ -3,6 +3,7 @@
 #include "shell/backend/test_hooks.h"
 
 #include "platform/env.h"
+#include "platform/file_names.h"
 
 #include <cstdio>
 
@@ -20,8 +21,7 @@ std::optional<SteppedClock> hooked_clock() {
 std::filesystem::path hooked_recording_folder() {
     auto folder = platform::env_value("QLM_SHELL_RECORD");
     if (!folder || folder->empty()) return {};
-    // UTF-8 on every system; a plain string would be read in Windows' ANSI page.
-    return std::filesystem::path(std::u8string(folder->begin(), folder->end()));
+    return platform::path_from_utf8(*folder);
 }
 
 }  // namespace qlm::shell::backend

@@ -2,18 +2,16 @@
 // children copy; the C library's copy can hold no empty value and is left alone.
 #include "support/environment.h"
 
-#include <windows.h>
+#include "platform/wide.h"
 
-#include <filesystem>
+#include <windows.h>
 
 namespace qlm::test {
 
 void set_env(const std::string& name, const std::string& value) {
-    SetEnvironmentVariableW(std::filesystem::path(name).wstring().c_str(), std::filesystem::path(value).wstring().c_str());
+    SetEnvironmentVariableW(platform::widen(name).c_str(), platform::widen(value).c_str());
 }
 
-void unset_env(const std::string& name) {
-    SetEnvironmentVariableW(std::filesystem::path(name).wstring().c_str(), nullptr);
-}
+void unset_env(const std::string& name) { SetEnvironmentVariableW(platform::widen(name).c_str(), nullptr); }
 
 }  // namespace qlm::test

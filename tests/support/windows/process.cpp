@@ -3,6 +3,7 @@
 // exit status into a file, and a folder on either side is the same through Wine's drive
 // mapping. This works under Wine only, which is where these tests run.
 #include "support/devserver.h"
+#include "platform/file_names.h"
 #include "support/waiting.h"
 #include "wine.h"
 
@@ -18,7 +19,7 @@ namespace qlm::test {
 TempDir::TempDir() {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() / ("qlm-test-" + std::to_string(random()));
+        auto candidate = std::filesystem::temp_directory_path() / platform::path_from_utf8("qlm-test-" + std::to_string(random()));
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
             path_ = candidate;

@@ -5,6 +5,7 @@
 // browser, so the script's exit status never comes back.
 #include "support/scripted_browser.h"
 
+#include "platform/wide.h"
 #include "wine.h"
 
 #include <windows.h>
@@ -39,7 +40,7 @@ ScriptedBrowser::ScriptedBrowser(int exit_status, bool stays_open) {
         wait = "while [ ! -e " + wine::quoted(wine::unix_path(dir_.path()) + "/window") + " ]; do sleep 0.02; done\n";
     std::ofstream(dir_.path() / "browser", std::ios::binary)
         << script(wine::unix_path(dir_.path()) + "/url", wait, exit_status);
-    if (!name_browser(L"/bin/sh " + std::filesystem::path(wine::unix_path(dir_.path() / "browser")).wstring())) {
+    if (!name_browser(L"/bin/sh " + platform::widen(wine::unix_path(dir_.path() / "browser")))) {
         ReleaseMutex(browser_mutex());
         throw std::runtime_error("cannot name the scripted browser to Wine");
     }

@@ -2,6 +2,7 @@
 #include "wine.h"
 
 #include "support/devserver.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
@@ -41,7 +42,7 @@ std::string unix_path(const std::filesystem::path& path) {
 std::filesystem::path windows_path(const char* unix) {
     wchar_t* name = wine_function<WineDosName>("wine_get_dos_file_name")(unix);
     if (!name) throw std::runtime_error(std::string("no Windows name for ") + unix);
-    std::filesystem::path out(name);
+    std::filesystem::path out(std::wstring_view{name});
     HeapFree(GetProcessHeap(), 0, name);
     return out;
 }
@@ -55,7 +56,7 @@ std::string quoted(const std::string& text) {
 bool start_shell(const std::string& script) {
     if (script.find('"') != std::string::npos) return false;
     std::wstring command = L"Z:\\bin\\sh -c \"";
-    command += std::filesystem::path(script).wstring();
+    command += platform::widen(script);
     command += L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
