@@ -123,12 +123,18 @@ function(qlm_tests name)
 endfunction()
 
 # qlm_embed(<target> <symbol> <file>): links the bytes of <file> into <target>; C++ code
-# declares them with QLM_EMBEDDED(<symbol>) from common/embed.h.
+# declares them with QLM_EMBEDDED(<symbol>) from common/embed.h. The object format's
+# section directives are a backend file of common.
 function(qlm_embed target symbol file)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
+  if(WIN32)
+    set(sections ${CMAKE_SOURCE_DIR}/src/common/windows/embed_section.h)
+  else()
+    set(sections ${CMAKE_SOURCE_DIR}/src/common/posix/embed_section.h)
+  endif()
   file(WRITE ${out}.in
     "// Generated: the bytes of ${file}.\n"
-    "#include \"common/embed.h\"\n"
+    "#include \"${sections}\"\n"
     "__asm__(QLM_EMBED_SECTION \".balign 16\\n\"\n"
     "        \".global qlm_embed_${symbol}_begin\\nqlm_embed_${symbol}_begin:\\n\"\n"
     "        \".incbin \\\"${file}\\\"\\n\"\n"

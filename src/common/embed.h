@@ -4,16 +4,6 @@
 #include <cstddef>
 #include <span>
 
-// The sections around the generated assembly: read-only data, then back to the code.
-// PE/COFF's assembler keeps no section stack, so there the code section is named again.
-#if defined(_WIN32)
-#define QLM_EMBED_SECTION ".section .rdata,\"dr\"\n"
-#define QLM_EMBED_SECTION_END ".text\n"
-#else
-#define QLM_EMBED_SECTION ".section .rodata\n"
-#define QLM_EMBED_SECTION_END ".previous\n"
-#endif
-
 // Declares qlm_embed_<symbol>_begin/_end, placed by the generated assembly.
 #define QLM_EMBEDDED_DECLARE(symbol)                          \
     extern "C" const unsigned char qlm_embed_##symbol##_begin[]; \
