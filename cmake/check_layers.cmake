@@ -2,6 +2,11 @@
 # Fails when a file under src/ includes "x/..." of a module in its own or a higher layer,
 # unless the table lists that edge as an exception, and when a listed exception is no
 # longer needed. A file belongs to the module of the longest table folder that holds it.
+# A folder inside a module that is no module itself is a backend (posix/, win32/...):
+# its headers are for its own files, and those of backend/ for the module's files; only a
+# backend file asks which system it is built for. And no path is made from a narrow string
+# outside the pair of files the table names (QLM_PATH_TEXT_FILES), in src/ and
+# tests/support/: Windows would read its bytes in the ANSI code page.
 cmake_minimum_required(VERSION 3.25)
 foreach(var SOURCE_DIR LAYERS_FILE)
   if(NOT DEFINED ${var})
@@ -24,6 +29,33 @@ foreach(layer IN LISTS QLM_LAYERS)
   endforeach()
   math(EXPR rank "${rank} + 1")
 endforeach()
+
+# The backend folder of <module> that holds <path> (its first folder below the module's), or "".
+function(backend_of module path out)
+  set(backend "")
+  if(NOT module STREQUAL "" AND path MATCHES "^${module}/([^/]+)")
+    set(backend ${CMAKE_MATCH_1})
+  endif()
+  set(${out} "${backend}" PARENT_SCOPE)
+endfunction()
+
+# The lines of <file> as a list, each "<number>:<text>" with its ";", "[" and "]" replaced,
+# so that no line splits or swallows the next.
+function(numbered_lines file out)
+  file(READ ${file} text)
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<bracket>" text "${text}")
+  string(REPLACE "]" "<bracket-end>" text "${text}")
+  string(REPLACE "\\\n" "<continued>\n" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(numbered "")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    list(APPEND numbered "${number}:${line}")
+  endforeach()
+  set(${out} "${numbered}" PARENT_SCOPE)
+endfunction()
 
 # The module whose folder is the longest prefix of <path> (relative to src/), or "".
 function(module_of path out)
@@ -55,8 +87,16 @@ foreach(source IN LISTS sources)
     string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
     get_filename_component(header_dir ${header} DIRECTORY)
     module_of("${header_dir}" to)
-    if(to STREQUAL "")
+    backend_of("${to}" "${header_dir}" header_backend)
+    if(header MATCHES "(^|/)\\.\\.(/|$)")
+      list(APPEND problems "src/${source}: \"${header}\" climbs out of its folder")
+    elseif(to STREQUAL "")
       list(APPEND problems "src/${source}: \"${header}\" is in no module")
+    elseif(header_backend STREQUAL "backend" AND NOT from STREQUAL to)
+      list(APPEND problems "src/${source}: \"${header}\" is private to the files of src/${to}/")
+    elseif(NOT header_backend STREQUAL "" AND NOT header_backend STREQUAL "backend"
+           AND NOT (from STREQUAL to AND source MATCHES "^${to}/${header_backend}/"))
+      list(APPEND problems "src/${source}: \"${header}\" is private to src/${to}/${header_backend}/")
     elseif(NOT to STREQUAL from AND NOT rank_${to} LESS rank_${from})
       if("${from} -> ${to}" IN_LIST QLM_LAYER_EXCEPTIONS)
         list(APPEND used_exceptions "${from} -> ${to}")
@@ -69,6 +109,81 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
+# Only a backend file asks which system it is built for: the rest of a module is the same
+# everywhere, and CMake chooses the backend.
+set(system_macros "_WIN32|_WIN64|WIN32|__linux__|__unix__|__APPLE__|__MINGW32__|__MINGW64__|_MSC_VER|__CYGWIN__")
+foreach(source IN LISTS sources)
+  get_filename_component(dir ${source} DIRECTORY)
+  module_of("${dir}" module)
+  backend_of("${module}" "${dir}" backend)
+  if(module STREQUAL "" OR (NOT backend STREQUAL "" AND NOT backend STREQUAL "backend"))
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/src/${source} conditions REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!]")
+  foreach(line IN LISTS conditions)
+    if(line MATCHES "(^|[^A-Za-z0-9_])(${system_macros})([^A-Za-z0-9_]|$)")
+      list(APPEND problems "src/${source}: \"${CMAKE_MATCH_2}\" asked outside a backend file")
+    endif()
+  endforeach()
+endforeach()
+
+# Paths from narrow strings, in the forms code takes: a path constructed or declared from an
+# argument that is not a wide literal, the library's own UTF-8 conversions (the pair does
+# that), a string expression appended with "/", and (in src/) a path's narrow text.
+set(path_type "(std::filesystem|std::__fs::filesystem|filesystem|fs)::path")
+set(identifier "[A-Za-z_][A-Za-z0-9_]*")
+# What a path may be made of directly: UTF-16, which is a Windows path's own form.
+set(wide_source "^(L\"|std::wstring|std::wstring_view|(platform::)?widen[ \t]*\\()")
+set(path_sources "")
+file(GLOB_RECURSE support_sources RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/tests/support/*.h ${SOURCE_DIR}/tests/support/*.cpp)
+foreach(source IN LISTS sources)
+  list(APPEND path_sources src/${source})
+endforeach()
+list(SORT support_sources)
+list(APPEND path_sources ${support_sources})
+foreach(source IN LISTS path_sources)
+  if(source IN_LIST QLM_PATH_TEXT_FILES)
+    continue()
+  endif()
+  numbered_lines(${SOURCE_DIR}/${source} lines)
+  foreach(entry IN LISTS lines)
+    string(REGEX MATCH "^[0-9]+" number "${entry}")
+    string(REGEX REPLACE "^[0-9]+:" "" line "${entry}")
+    # Comments and string contents say nothing about types; "//" inside a string cuts a line
+    # short, which only loses a match.
+    string(REGEX REPLACE "\"([^\"\\\\]|\\\\.)*\"" "\"\"" line "${line}")
+    string(REGEX REPLACE "//.*$" "" line "${line}")
+    set(where "${source}:${number}")
+    set(found "")
+    if(line MATCHES "(^|[^A-Za-z0-9_])(u8path[ \t]*\\(|std::u8string[ \t]*[({])")
+      set(found "a conversion of its own (${CMAKE_MATCH_2}...): platform::path_from_utf8 and utf8_from_path")
+    elseif(line MATCHES "${path_type}[ \t]*[({][ \t]*([^)} \t].*)$")
+      if(NOT CMAKE_MATCH_2 MATCHES "${wide_source}")
+        set(found "a path made from a narrow string: platform::path_from_utf8")
+      endif()
+    elseif(line MATCHES "${path_type}[ \t]+[*&]?${identifier}[ \t]*[({][ \t]*([^)} \t].*)$")
+      # A function's parameters name types; a variable's arguments are values.
+      set(arguments "${CMAKE_MATCH_2}")
+      if(NOT arguments MATCHES "${wide_source}" AND NOT arguments MATCHES "^(const|unsigned|signed|volatile)[ \t]"
+         AND NOT arguments MATCHES "^[A-Za-z_:<>]+([ \t]+|[ \t]*[&*]+[ \t]*)${identifier}[ \t]*[,)=]")
+        set(found "a path made from a narrow string: platform::path_from_utf8")
+      endif()
+    endif()
+    if(found STREQUAL "" AND (line MATCHES "/[ \t]*\\([ \t]*(\"|std::to_string|[^()]*\\+[ \t]*(\"|std::))"
+                              OR line MATCHES "/[ \t]*std::(string|to_string)[ \t]*[({]"))
+      set(found "a narrow string appended to a path: platform::path_from_utf8")
+    endif()
+    if(found STREQUAL "" AND source MATCHES "^src/"
+       AND line MATCHES "\\.(string|u8string|generic_string|generic_u8string)[ \t]*\\([ \t]*\\)")
+      set(found "a path's narrow text (.${CMAKE_MATCH_1}()): platform::utf8_from_path")
+    endif()
+    if(NOT found STREQUAL "")
+      list(APPEND problems "${where}: ${found}")
+    endif()
+  endforeach()
+endforeach()
+
 foreach(exception IN LISTS QLM_LAYER_EXCEPTIONS)
   if(NOT exception IN_LIST used_exceptions)
     list(APPEND problems "exception \"${exception}\" is no longer needed: remove it from the table")
@@ -77,7 +192,7 @@ endforeach()
 
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "The includes break the module layers:\n  ${text}")
+  message(FATAL_ERROR "The sources break the module layers:\n  ${text}")
 endif()
 list(LENGTH sources count)
 message(STATUS "Layers hold for ${count} files")

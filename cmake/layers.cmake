@@ -21,3 +21,10 @@ set(QLM_LAYERS
 # on any edge not listed here, and on an entry here that no include needs any more. None
 # today: keep it that way.
 set(QLM_LAYER_EXCEPTIONS)
+
+# The pair that turns the program's UTF-8 text into paths and back: the only files that
+# may make a path from a narrow string (the layers test holds every other file of src/ and
+# tests/support/ to it).
+set(QLM_PATH_TEXT_FILES
+  "src/platform/posix/file_names.cpp"
+  "src/platform/windows/file_names.cpp")
