@@ -170,7 +170,7 @@ foreach(source IN LISTS path_sources)
         set(found "a path made from a narrow string: platform::path_from_utf8")
       endif()
     endif()
-    if(found STREQUAL "" AND (line MATCHES "/[ \t]*\\([ \t]*(\"|std::to_string|[^()]*\\+[ \t]*(\"|std::))"
+    if(found STREQUAL "" AND (line MATCHES "/[ \t]*\\([ \t]*(\"|std::string|std::to_string|[^()]*\\+[ \t]*(\"|std::))"
                               OR line MATCHES "/[ \t]*std::(string|to_string)[ \t]*[({]"))
       set(found "a narrow string appended to a path: platform::path_from_utf8")
     endif()

@@ -123,7 +123,7 @@ bool artifact_file_matches(const Artifact& artifact, platform::HeldFile& file) {
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
     std::filesystem::path temporary = target;
-    temporary.replace_extension(std::to_string(platform::process_id()) + "-" + random_hex8() + ".part");
+    temporary.replace_extension(platform::path_from_utf8(std::to_string(platform::process_id()) + "-" + random_hex8() + ".part"));
     return temporary;
 }
 

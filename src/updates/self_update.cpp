@@ -137,8 +137,8 @@ std::expected<fs::path, Message> install_launcher_copy(const fs::path& install_f
     bool installed_matches = installed->size() == launcher.size && sha256_hex(*installed) == launcher.sha256;
 
     for (const auto& folder : candidate_folders()) {
-        fs::path current = folder / LAUNCHER_FILE_NAME;
-        fs::path earlier = folder / EARLIER_LAUNCHER_FILE_NAME;
+        fs::path current = folder / platform::path_from_utf8(LAUNCHER_FILE_NAME);
+        fs::path earlier = folder / platform::path_from_utf8(EARLIER_LAUNCHER_FILE_NAME);
         if (!is_ordinary_file(current) && !is_ordinary_file(earlier)) continue;
         if (!installed_matches) continue;
 

@@ -1,6 +1,7 @@
 #include "support/devserver.h"
 
 #include "net/http_client.h"
+#include "platform/file_names.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +9,9 @@
 namespace qlm::test {
 
 bool make_key_set(const std::filesystem::path& folder) {
-    return run_and_wait({QLM_TEST_DEV_KEYS_SCRIPT, folder.string()}, folder.string() + ".log") == 0;
+    std::filesystem::path log = folder;
+    log += ".log";
+    return run_and_wait({QLM_TEST_DEV_KEYS_SCRIPT, folder.string()}, log) == 0;
 }
 
 std::string read_text(const std::filesystem::path& path) {
@@ -85,11 +88,11 @@ std::string signed_envelope(std::string_view payload, const std::filesystem::pat
 }
 
 void DevServer::put_manifest(std::string_view platform, std::string_view envelope) {
-    write_text(root() / "releases" / (std::string(platform) + ".json"), envelope);
+    write_text(root() / "releases" / platform::path_from_utf8(std::string(platform) + ".json"), envelope);
 }
 
 void DevServer::put_artifact(std::string_view sha256, std::string_view bytes) {
-    write_text(root() / "releases" / (std::string(sha256) + ".bin"), bytes);
+    write_text(root() / "releases" / platform::path_from_utf8(std::string(sha256) + ".bin"), bytes);
 }
 
 }  // namespace qlm::test

@@ -1,8 +1,9 @@
 // Children through CreateProcessW, their input a pipe that the test fills and closes.
 #include "support/child.h"
 
-#include "platform/windows/command_line.h"
+#include "platform/file_names.h"
 #include "platform/wide.h"
+#include "platform/windows/command_line.h"
 
 #include <windows.h>
 
@@ -99,7 +100,7 @@ std::expected<Child, std::string> Child::start(const std::vector<std::string>& a
     }
 
     // A path from the build (/work/...) names the current drive's root on Windows: made whole.
-    std::filesystem::path program = std::filesystem::absolute(argv[0]);
+    std::filesystem::path program = std::filesystem::absolute(platform::path_from_utf8(argv[0]));
     std::vector<std::wstring> arguments;
     for (std::size_t i = 1; i < argv.size(); ++i) arguments.push_back(widen(argv[i]));
     std::wstring line = platform::windows::command_line(program.wstring(), arguments);

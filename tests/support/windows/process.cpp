@@ -2,8 +2,8 @@
 // as a native process (without a handle to it): the shell runs it, writes its process id or
 // exit status into a file, and a folder on either side is the same through Wine's drive
 // mapping. This works under Wine only, which is where these tests run.
-#include "support/devserver.h"
 #include "platform/file_names.h"
+#include "support/devserver.h"
 #include "support/waiting.h"
 #include "wine.h"
 
@@ -40,7 +40,8 @@ std::filesystem::path devserver_path() { return wine::windows_path(QLM_DEVSERVER
 std::filesystem::path dev_keys_dir() { return wine::windows_path(QLM_TEST_DEV_KEYS_DIR); }
 
 int run_and_wait(const std::vector<std::string>& argv, const std::filesystem::path& log) {
-    auto status = log.string() + ".status";
+    std::filesystem::path status = log;
+    status += ".status";
     std::filesystem::remove(status);
     std::string script = "(" + wine::shell_command(argv) + ") >>" + wine::quoted(wine::unix_path(log)) + " 2>&1; echo $? >" +
                          wine::quoted(wine::unix_path(status));

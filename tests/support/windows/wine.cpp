@@ -1,8 +1,9 @@
 // Wine's own exports for its drive mapping, and /bin/sh through CreateProcessW.
 #include "wine.h"
 
-#include "support/devserver.h"
+#include "platform/file_names.h"
 #include "platform/wide.h"
+#include "support/devserver.h"
 
 #include <windows.h>
 
@@ -70,7 +71,7 @@ bool start_shell(const std::string& script) {
 
 std::string shell_command(const std::vector<std::string>& argv) {
     std::string line = "exec";
-    for (const auto& a : argv) line += " " + quoted(is_windows_path(a) ? unix_path(a) : a);
+    for (const auto& a : argv) line += " " + quoted(is_windows_path(a) ? unix_path(platform::path_from_utf8(a)) : a);
     return line;
 }
 
