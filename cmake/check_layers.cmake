@@ -132,8 +132,9 @@ endforeach()
 # that), a string expression appended with "/", and (in src/) a path's narrow text.
 set(path_type "(std::filesystem|std::__fs::filesystem|filesystem|fs)::path")
 set(identifier "[A-Za-z_][A-Za-z0-9_]*")
-# What a path may be made of directly: UTF-16, which is a Windows path's own form.
-set(wide_source "^(L\"|std::wstring|std::wstring_view|(platform::)?widen[ \t]*\\()")
+# What a path may be made of directly: UTF-16, which is a Windows path's own form, or a
+# literal (the program's own names are ASCII, the same in every code page).
+set(wide_source "^(L?\"|std::wstring|std::wstring_view|(platform::)?widen[ \t]*\\()")
 set(path_sources "")
 file(GLOB_RECURSE support_sources RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/tests/support/*.h ${SOURCE_DIR}/tests/support/*.cpp)
@@ -175,8 +176,8 @@ foreach(source IN LISTS path_sources)
       set(found "a narrow string appended to a path: platform::path_from_utf8")
     endif()
     if(found STREQUAL "" AND source MATCHES "^src/"
-       AND line MATCHES "\\.(string|u8string|generic_string|generic_u8string)[ \t]*\\([ \t]*\\)")
-      set(found "a path's narrow text (.${CMAKE_MATCH_1}()): platform::utf8_from_path")
+       AND line MATCHES "(\\.|->)(string|u8string|generic_string|generic_u8string)[ \t]*\\([ \t]*\\)")
+      set(found "a path's narrow text (${CMAKE_MATCH_1}${CMAKE_MATCH_2}()): platform::utf8_from_path")
     endif()
     if(NOT found STREQUAL "")
       list(APPEND problems "${where}: ${found}")

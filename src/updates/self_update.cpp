@@ -77,7 +77,7 @@ std::optional<bool> exists_without_following(const fs::path& path) {
 std::vector<platform::EnvironmentEntry> set_launcher_path_hint() {
     auto self = platform::current_executable();
     if (!self || !is_launcher_file_name(*self)) return {};
-    return {platform::EnvironmentEntry{std::string(LAUNCHER_PATH_VARIABLE), self->string()}};
+    return {platform::EnvironmentEntry{std::string(LAUNCHER_PATH_VARIABLE), platform::utf8_from_path(*self)}};
 }
 
 bool hand_off_to_installed_launcher() {

@@ -113,7 +113,7 @@ std::expected<std::string, std::error_code> executable_of(const HeldFile& progra
     char start[2] = {};
     ssize_t n = ::pread(fd, start, sizeof start, 0);
     if (n < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    if (n == 2 && start[0] == '#' && start[1] == '!') return program.path().string();
+    if (n == 2 && start[0] == '#' && start[1] == '!') return program.path().native();
     return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
 }
 
