@@ -5,6 +5,7 @@
 
 #include "crypto/sha256.h"
 #include "net/content_range.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ std::optional<DeltaSource> delta_source_for(const Release& release, ArtifactRole
         if (!stored) continue;
         Artifact old = *artifact_in_role(*stored, role);
         if (old.sha256 == wanted.sha256) continue;
-        fs::path path = folder / (old.sha256 + ".exe");
+        fs::path path = folder / platform::path_from_utf8(old.sha256 + ".exe");
         auto info = platform::lstat_file(path);
         if (!info || info->kind != platform::FileKind::Regular || info->size != old.size) continue;
         if (std::find(delta.local.begin(), delta.local.end(), path) == delta.local.end()) delta.local.push_back(path);
