@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,19 @@ std::optional<std::vector<CutPiece>> cut_file(const std::filesystem::path& path)
 // The plan for `index` given the pieces of each local source.
 DeltaPlan plan_delta(const ChunkIndex& index, std::span<const std::vector<CutPiece>> sources,
                      std::size_t first_piece = 0);
+
+// A request asks for as many ranges, in order, as fit this many bytes of
+// "bytes=a-b,c-d,...": within the header limits of common servers (nginx takes 8 KiB a
+// line), about 200 ranges.
+inline constexpr std::size_t MAX_RANGE_HEADER = 4000;
+
+// The Range header of the request for the first of `ranges` (not empty), and how many of
+// them it asks for.
+struct RangeRequest {
+    std::string header;
+    std::size_t count = 0;
+};
+RangeRequest range_request(std::span<const FetchRange> ranges);
 
 // How update_by_index talks to the server.
 struct DeltaFetch {

@@ -43,11 +43,13 @@ struct Traffic {
     std::uint64_t sent = 0;
     std::size_t ranges = 0;
     std::size_t whole = 0;  // answers of 200 for the artifact itself
+    std::size_t parts = 0;  // parts of multipart answers
 };
 
 Traffic traffic(const std::string& log, const std::string& artifact_sha) {
     Traffic t;
     static const std::regex sent(R"(sent=(\d+))");
+    static const std::regex parts(R"(parts=(\d+))");
     std::size_t at = 0;
     while (at < log.size()) {
         std::size_t end = log.find('\n', at);
@@ -58,6 +60,7 @@ Traffic traffic(const std::string& log, const std::string& artifact_sha) {
         if (std::regex_search(line, m, sent)) t.sent += std::stoull(m[1].str());
         const bool ours = line.find(artifact_sha + ".bin") != std::string::npos;
         if (ours && line.find("status=206") != std::string::npos) ++t.ranges;
+        if (ours && std::regex_search(line, m, parts)) t.parts += std::stoull(m[1].str());
         if (ours && line.find("status=200") != std::string::npos) ++t.whole;
     }
     return t;
@@ -119,13 +122,61 @@ TEST_F(FetchByIndex, FetchesOnlyWhatChangedWithProgressByBytesInPlace) {
     EXPECT_EQ(test::read_text(*run.result), new_);
     EXPECT_FALSE(std::filesystem::exists(partial()));
     EXPECT_EQ(run.traffic.whole, 0u);
-    EXPECT_EQ(run.traffic.ranges, 2u);
-    EXPECT_LE(run.traffic.sent, index_.size + 4 * PIECE_MAX + 3000);
+    // Both changed stretches in one request, answered as two parts.
+    EXPECT_EQ(run.traffic.ranges, 1u);
+    EXPECT_EQ(run.traffic.parts, 2u);
+    EXPECT_LE(run.traffic.sent, index_.size + 4 * PIECE_MAX + 3000 + 400);
     ASSERT_FALSE(run.fractions.empty());
     EXPECT_TRUE(std::is_sorted(run.fractions.begin(), run.fractions.end()));
     EXPECT_EQ(run.fractions.back(), 1.0f);
     // One event per checked chunk: copied pieces move the bar as fetched ones do.
     EXPECT_EQ(run.fractions.size(), build_chunk_index(std::as_bytes(std::span(new_.data(), new_.size()))).chunks.size());
+}
+
+TEST_F(FetchByIndex, RangesThatOutgrowOneHeaderGoInSeveralRequests) {
+    // An edit every 12000 bytes of 4 MB: more ranges than one Range header holds.
+    old_ = noise(4000000, 4);
+    test::write_text(folder_ / (sha256_hex(old_) + ".exe"), old_);
+    std::string edited = old_;
+    for (std::size_t at = 1000; at < edited.size(); at += 12000) edited[at] ^= 0x55;
+    artifact_ = {sha256_hex(edited), edited.size()};
+    server_->put_artifact(artifact_.sha256, edited);
+    const std::string index = index_of(edited);
+    index_ = {sha256_hex(index), index.size()};
+    server_->put_artifact(index_.sha256, index);
+    new_ = edited;
+    auto run = fetch(local_delta());
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(test::read_text(*run.result), edited);
+    EXPECT_EQ(run.traffic.whole, 0u);
+    EXPECT_GE(run.traffic.ranges, 2u);
+    EXPECT_GT(run.traffic.parts, 200u);
+    // Each request's parts: as many as its header holds, so far fewer requests than parts.
+    EXPECT_LE(run.traffic.ranges * 150, run.traffic.parts + 150);
+}
+
+TEST(RangeRequest, AsksForAsManyRangesInOrderAsTheHeaderHolds) {
+    std::vector<FetchRange> ranges;
+    for (std::uint64_t k = 0; k < 1000; ++k) ranges.push_back({100000000 + k * 5000, 100000000 + k * 5000 + 1200});
+    std::size_t at = 0, requests = 0;
+    while (at < ranges.size()) {
+        RangeRequest request = range_request(std::span(ranges).subspan(at));
+        ASSERT_GE(request.count, 1u);
+        EXPECT_LE(request.header.size(), MAX_RANGE_HEADER);
+        std::string expected = "bytes=";
+        for (std::size_t k = at; k < at + request.count; ++k)
+            expected += (k > at ? "," : "") + std::to_string(ranges[k].first) + "-" + std::to_string(ranges[k].end - 1);
+        EXPECT_EQ(request.header, expected);
+        // Not one range fewer than would fit.
+        if (at + request.count < ranges.size()) {
+            EXPECT_GT(expected.size() + 20, MAX_RANGE_HEADER);
+        }
+        at += request.count;
+        ++requests;
+    }
+    EXPECT_EQ(requests, 6u);  // 199 ranges of 19 characters and a comma a header
+    const FetchRange lone[] = {{7, 8}};
+    EXPECT_EQ(range_request(lone).header, "bytes=7-7");
 }
 
 TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
@@ -146,6 +197,8 @@ TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
         {"ranges ignored (200)", "ignore_range=1", "", "", 2, index_size + 2 * full},
         {"a range that starts late", "range_shift=1", "", "", 1, index_size + full + 20000},
         {"a range past the end", "range_past=1", "", "", 1, index_size + full + 20000},
+        {"one part of several wrong", "range_shift=1&shift_part=2", "", "", 1, index_size + full + 30000},
+        {"several ranges merged into one", "merge_ranges=1", "", "", 1, index_size + 2 * full},
         {"an index that fails its digest", "", wrong_index, "", 1, wrong_index.size() + full},
         {"an index cut short", "", std::string(index_of(new_)).substr(0, 100), "", 1, 100 + full},
         {"no such index", "status=404", "", RELEASE_UNAVAILABLE, 0, 100},

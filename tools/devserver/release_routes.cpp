@@ -47,6 +47,27 @@ std::optional<AskedRange> asked_range(const httplib::Request& request) {
     return range;
 }
 
+// The ranges of a request for several, "bytes=a-b,c-d,...", each with both ends; nothing
+// for one range or any other form.
+std::optional<std::vector<AskedRange>> asked_ranges(const httplib::Request& request) {
+    static const std::regex form(R"(([0-9]{1,15})-([0-9]{1,15}))");
+    std::string value = request.get_header_value("Range");
+    if (value.rfind("bytes=", 0) != 0 || value.find(',') == std::string::npos) return std::nullopt;
+    std::vector<AskedRange> ranges;
+    std::size_t at = 6;
+    while (at <= value.size()) {
+        std::size_t comma = std::min(value.find(',', at), value.size());
+        std::smatch match;
+        std::string one = value.substr(at, comma - at);
+        if (!std::regex_match(one, match, form)) return std::nullopt;
+        AskedRange range{std::stoull(match[1].str()), std::stoull(match[2].str())};
+        if (*range.last < range.first) return std::nullopt;
+        ranges.push_back(range);
+        at = comma + 1;
+    }
+    return ranges;
+}
+
 std::string request_line(const httplib::Request& request) {
     return request.method + " " + request.path +
            " range=" + (request.has_header("Range") ? request.get_header_value("Range") : "-");
@@ -55,6 +76,92 @@ std::string request_line(const httplib::Request& request) {
 void log_line(const std::string& line) {
     // One write per line, so lines of concurrent requests do not interleave.
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Sends `body` (bytes of the file and literal text) under the rate and connection knobs.
+struct Segment {
+    std::string text;             // sent as it is, unless empty
+    std::size_t begin = 0, end = 0;  // else bytes [begin, end) of the file, junk past `length`
+};
+
+void serve_parts(const std::filesystem::path& path, std::size_t length, std::size_t padded,
+                 const std::vector<AskedRange>& ranges, const Misbehaviour& m, std::shared_ptr<Knobs> knobs,
+                 const std::string& what, httplib::Response& response) {
+    const std::string boundary = "0000000000QLM0000001";
+    auto segments = std::make_shared<std::vector<Segment>>();
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const AskedRange& r = ranges[i];
+        if (r.first >= padded) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(padded));
+            log_line(what + " status=416");
+            return;
+        }
+        const bool shifted = m.shift_part == 0 || m.shift_part == i + 1;
+        std::size_t begin = r.first + (shifted ? m.range_shift : 0);
+        std::size_t end = std::min(*r.last + 1, padded) + m.range_past;
+        if (begin >= end) begin = end - 1;
+        segments->push_back({"\r\n--" + boundary + "\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes " +
+                                 std::to_string(begin) + "-" + std::to_string(end - 1) + "/" +
+                                 std::to_string(padded + m.range_past) + "\r\n\r\n",
+                             0, 0});
+        segments->push_back({"", begin, end});
+    }
+    segments->push_back({"\r\n--" + boundary + "--\r\n" + std::string(m.extra_bytes, 'x'), 0, 0});
+    std::size_t total = 0;
+    for (const Segment& s : *segments) total += s.text.empty() ? s.end - s.begin : s.text.size();
+    response.status = 206;
+    log_line(what + " status=206 parts=" + std::to_string(ranges.size()) + " length=" + std::to_string(total));
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    auto sent = std::make_shared<std::size_t>(0);
+    response.set_content_provider(
+        total, "multipart/byteranges; boundary=" + boundary,
+        [file, segments, length, padded, total, m, knobs, sent](std::size_t offset, std::size_t want,
+                                                                 httplib::DataSink& sink) {
+            std::size_t chunk = std::min<std::size_t>(want, 256 * 1024);
+            if (m.rate) chunk = std::max<std::size_t>(1, std::min(chunk, m.rate / 10 ? m.rate / 10 : 1));
+            if (m.drop_after) {
+                if (offset >= *m.drop_after) return false;
+                chunk = std::min(chunk, *m.drop_after - offset);
+            }
+            chunk = std::min(chunk, total - offset);
+            std::vector<char> bytes;
+            bytes.reserve(chunk);
+            std::size_t start = 0;
+            for (const Segment& s : *segments) {
+                std::size_t size = s.text.empty() ? s.end - s.begin : s.text.size();
+                if (bytes.size() < chunk && offset + bytes.size() < start + size) {
+                    std::size_t from = offset + bytes.size() - start;
+                    std::size_t n = std::min(size - from, chunk - bytes.size());
+                    if (!s.text.empty()) {
+                        bytes.insert(bytes.end(), s.text.begin() + from, s.text.begin() + from + n);
+                    } else {
+                        for (std::size_t k = 0; k < n; ++k) {
+                            std::size_t at = s.begin + from + k;
+                            char c = at < padded ? ' ' : 'x';
+                            if (at < length) {
+                                file->seekg(static_cast<std::streamoff>(at));
+                                std::size_t run = std::min(n - k, length - at);
+                                std::size_t was = bytes.size();
+                                bytes.resize(was + run);
+                                file->read(bytes.data() + was, static_cast<std::streamsize>(run));
+                                if (static_cast<std::size_t>(file->gcount()) != run) return false;
+                                k += run - 1;
+                                continue;
+                            }
+                            bytes.push_back(c);
+                        }
+                    }
+                }
+                start += size;
+            }
+            if (m.rate) sleep_interruptible(*knobs, std::chrono::milliseconds(1000 * chunk / m.rate));
+            if (knobs->stopping) return false;
+            if (!sink.write(bytes.data(), bytes.size())) return false;
+            *sent += chunk;
+            return true;
+        },
+        [what, sent](bool) { log_line(what + " sent=" + std::to_string(*sent)); });
 }
 
 // Serves `path` (with the body shaping of `m`) as the response, or the asked part of it.
@@ -86,6 +193,14 @@ void serve_file(const std::filesystem::path& path, bool is_manifest, const Misbe
         log_line(what + " status=" + std::to_string(m.range_status));
         return;
     }
+    auto several = m.ignore_range || m.range_status ? std::nullopt : asked_ranges(request);
+    if (several && m.merge_ranges) {
+        // A server that answers several ranges with one covering them all.
+        range = AskedRange{several->front().first, several->back().last};
+    } else if (several) {
+        serve_parts(path, length, padded, *several, m, knobs, what, response);
+        return;
+    }
     if (range) {
         if (range->first >= padded) {
             response.status = 416;
@@ -93,7 +208,7 @@ void serve_file(const std::filesystem::path& path, bool is_manifest, const Misbe
             log_line(what + " status=416");
             return;
         }
-        begin = range->first + m.range_shift;
+        begin = range->first + (m.shift_part <= 1 ? m.range_shift : 0);  // a lone range is the first part
         end = std::min(range->last ? *range->last + 1 : padded, padded) + m.range_past;
         if (begin >= end) begin = end - 1;
         response.status = 206;
@@ -211,6 +326,10 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
         m.hang = value == "1" || value == "true";
         return true;
     }
+    if (name == "merge_ranges") {
+        m.merge_ranges = value == "1" || value == "true";
+        return true;
+    }
     if (name == "ignore_range") {
         m.ignore_range = value == "1" || value == "true";
         return true;
@@ -226,6 +345,7 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
     else if (name == "delay_ms") m.delay_ms = *number;
     else if (name == "stall_after") m.stall_after = *number;
     else if (name == "range_shift") m.range_shift = *number;
+    else if (name == "shift_part") m.shift_part = *number;
     else if (name == "range_past") m.range_past = *number;
     else if (name == "range_status") m.range_status = static_cast<int>(*number);
     else return false;

@@ -42,6 +42,8 @@ struct Misbehaviour {
     // Ranges: honoured by default, as a static server does.
     bool ignore_range = false;      // answer a Range request with the whole file and 200
     std::size_t range_shift = 0;    // a 206 that starts this many bytes later than asked (and says so)
+    std::size_t shift_part = 0;     // with several ranges: shift only this part (from 1; 0: all)
+    bool merge_ranges = false;      // answer several ranges with one 206 covering them all
     std::size_t range_past = 0;     // a 206 whose range and body run this many bytes past the file's end
     int range_status = 0;           // answer a Range request with this status (a 206 or 416 says "bytes */size")
 };

@@ -78,9 +78,27 @@ int main(int argc, char** argv) {
     }
     auto plan = qlm::updates::plan_delta(*index, cuts);
     double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    // Requests for several ranges are answered as multipart/byteranges; its framing is
+    // counted as nginx (and the stand-in) send it: a 20-character boundary and two header
+    // lines a part, and the closing delimiter.
+    std::size_t requests = 1;  // the index
+    std::uint64_t framing = 0;
+    const std::string total = "/" + std::to_string(index->size);
+    for (std::size_t at = 0; at < plan.fetches.size(); ++requests) {
+        std::size_t count = qlm::updates::range_request(std::span(plan.fetches).subspan(at)).count;
+        if (count > 1) {
+            for (std::size_t k = at; k < at + count; ++k) {
+                const auto& range = plan.fetches[k];
+                framing += std::string_view("\r\n--\r\nContent-Type: application/octet-stream\r\nContent-Range: bytes -\r\n\r\n").size() +
+                           20 + std::to_string(range.first).size() + std::to_string(range.end - 1).size() + total.size();
+            }
+            framing += std::string_view("\r\n----\r\n").size() + 20;
+        }
+        at += count;
+    }
 
-    std::cout << "{\"index_bytes\":" << written.size() << ",\"fetched_bytes\":" << written.size() + plan.fetched_bytes
-              << ",\"requests\":" << 1 + plan.fetches.size() << ",\"plan_cpu_seconds\":" << cpu
+    std::cout << "{\"index_bytes\":" << written.size() << ",\"fetched_bytes\":" << written.size() + plan.fetched_bytes + framing
+              << ",\"requests\":" << requests << ",\"plan_cpu_seconds\":" << cpu
               << (over_limit ? ",\"over_max_artifact_size\":true" : "") << "}\n";
     return 0;
 }
