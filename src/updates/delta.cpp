@@ -135,10 +135,10 @@ DeltaPlan plan_delta(const ChunkIndex& index, std::span<const std::vector<CutPie
 }
 
 RangeRequest range_request(std::span<const FetchRange> ranges) {
-    auto spec = [](const FetchRange& range) { return std::to_string(range.first) + "-" + std::to_string(range.end - 1); };
-    RangeRequest request{"bytes=" + spec(ranges.front()), 1};
+    auto bounds_of = [](const FetchRange& range) { return std::to_string(range.first) + "-" + std::to_string(range.end - 1); };
+    RangeRequest request{"bytes=" + bounds_of(ranges.front()), 1};
     for (; request.count < ranges.size(); ++request.count) {
-        std::string more = "," + spec(ranges[request.count]);
+        std::string more = "," + bounds_of(ranges[request.count]);
         if (request.header.size() + more.size() > MAX_RANGE_HEADER) break;
         request.header += more;
     }
