@@ -2,6 +2,7 @@
 // anything is allocated for it, so a hostile index costs at most its own size.
 #include "updates/chunk_index.h"
 
+#include "codec/little_endian.h"
 #include "crypto/sha256.h"
 #include "updates/release.h"
 
@@ -16,16 +17,6 @@ constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kHeaderBytes = 40;
 constexpr std::size_t kChunkBytes = 4 + 32;
 constexpr std::size_t kPieceBytes = 2 + PIECE_DIGEST_BYTES;
-
-void put(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-std::uint64_t get(std::span<const std::byte> in, std::size_t at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value |= std::uint64_t(std::to_integer<std::uint8_t>(in[at + i])) << (8 * i);
-    return value;
-}
 
 }  // namespace
 
@@ -73,21 +64,21 @@ ChunkIndex build_chunk_index(std::span<const std::byte> bytes) {
 
 std::string write_chunk_index(const ChunkIndex& index) {
     std::string out(kMagic, sizeof kMagic);
-    put(out, kVersion, 2);
-    put(out, PIECE_DIGEST_BYTES, 1);
-    put(out, 0, 1);
-    put(out, PIECE_MIN, 4);
-    put(out, PIECE_AVERAGE, 4);
-    put(out, PIECE_MAX, 4);
-    put(out, index.size, 8);
-    put(out, index.chunks.size(), 4);
-    put(out, index.pieces.size(), 4);
+    codec::put_le(out, kVersion, 2);
+    codec::put_le(out, PIECE_DIGEST_BYTES, 1);
+    codec::put_le(out, 0, 1);
+    codec::put_le(out, PIECE_MIN, 4);
+    codec::put_le(out, PIECE_AVERAGE, 4);
+    codec::put_le(out, PIECE_MAX, 4);
+    codec::put_le(out, index.size, 8);
+    codec::put_le(out, index.chunks.size(), 4);
+    codec::put_le(out, index.pieces.size(), 4);
     for (const IndexChunk& chunk : index.chunks) {
-        put(out, chunk.pieces, 4);
+        codec::put_le(out, chunk.pieces, 4);
         out.append(reinterpret_cast<const char*>(chunk.sha256.data()), chunk.sha256.size());
     }
     for (const IndexPiece& piece : index.pieces) {
-        put(out, piece.length, 2);
+        codec::put_le(out, piece.length, 2);
         out.append(reinterpret_cast<const char*>(piece.digest.data()), piece.digest.size());
     }
     return out;
@@ -98,15 +89,15 @@ std::expected<ChunkIndex, IndexFault> read_chunk_index(std::span<const std::byte
     if (in.size() > MAX_CHUNK_INDEX_BYTES) return fault(IndexFault::too_large);
     if (in.size() < kHeaderBytes) return fault(IndexFault::truncated);
     if (std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return fault(IndexFault::bad_magic);
-    if (get(in, 8, 2) != kVersion) return fault(IndexFault::unknown_version);
-    if (get(in, 10, 1) != PIECE_DIGEST_BYTES || get(in, 11, 1) != 0 || get(in, 12, 4) != PIECE_MIN ||
-        get(in, 16, 4) != PIECE_AVERAGE || get(in, 20, 4) != PIECE_MAX)
+    if (codec::get_le(in, 8, 2) != kVersion) return fault(IndexFault::unknown_version);
+    if (codec::get_le(in, 10, 1) != PIECE_DIGEST_BYTES || codec::get_le(in, 11, 1) != 0 || codec::get_le(in, 12, 4) != PIECE_MIN ||
+        codec::get_le(in, 16, 4) != PIECE_AVERAGE || codec::get_le(in, 20, 4) != PIECE_MAX)
         return fault(IndexFault::other_cutting);
     ChunkIndex index;
-    index.size = get(in, 24, 8);
+    index.size = codec::get_le(in, 24, 8);
     if (index.size == 0 || index.size > MAX_ARTIFACT_SIZE) return fault(IndexFault::size_out_of_range);
-    const std::uint64_t chunk_count = get(in, 32, 4);
-    const std::uint64_t piece_count = get(in, 36, 4);
+    const std::uint64_t chunk_count = codec::get_le(in, 32, 4);
+    const std::uint64_t piece_count = codec::get_le(in, 36, 4);
     if (piece_count == 0 || chunk_count == 0 || chunk_count > piece_count ||
         piece_count > index.size / PIECE_MIN + 1)
         return fault(IndexFault::count_out_of_range);
@@ -117,7 +108,7 @@ std::expected<ChunkIndex, IndexFault> read_chunk_index(std::span<const std::byte
     std::size_t at = kHeaderBytes;
     index.chunks.resize(chunk_count);
     for (IndexChunk& chunk : index.chunks) {
-        chunk.pieces = static_cast<std::uint32_t>(get(in, at, 4));
+        chunk.pieces = static_cast<std::uint32_t>(codec::get_le(in, at, 4));
         std::memcpy(chunk.sha256.data(), in.data() + at + 4, 32);
         at += kChunkBytes;
     }
@@ -125,7 +116,7 @@ std::expected<ChunkIndex, IndexFault> read_chunk_index(std::span<const std::byte
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < piece_count; ++i) {
         IndexPiece& piece = index.pieces[i];
-        piece.length = static_cast<std::uint32_t>(get(in, at, 2));
+        piece.length = static_cast<std::uint32_t>(codec::get_le(in, at, 2));
         std::memcpy(piece.digest.data(), in.data() + at + 2, PIECE_DIGEST_BYTES);
         at += kPieceBytes;
         const bool last = i + 1 == piece_count;

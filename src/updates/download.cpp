@@ -9,9 +9,11 @@
 #include "net/content_range.h"
 #include "platform/file_names.h"
 #include "updates/install.h"
+#include "updates/patch.h"
 #include "updates/release.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -152,6 +154,69 @@ TryResult fetch_into(const Fetch& fetch, PartialFile& partial) {
     return result;
 }
 
+// Fetches the patch or packed file into a partial file of its own, continued like any
+// download, and applies it into `partial` from the first byte. True when `partial` then
+// holds the artifact's length (the caller's check on disk decides whether it is right);
+// false to go on without the patch; a message when the patch could not be fetched for a
+// reason the whole file would meet as well (the patch's partial file then stays, to be
+// continued).
+std::expected<bool, Message> update_by_patch(const Fetch& fetch, std::string_view base_url, const PatchRoute& route,
+                                             const std::filesystem::path& folder, PartialFile& partial) {
+    const Artifact& artifact = fetch.artifact;
+    // Made and killed before its check: the check tells.
+    if (partial.size() == artifact.size) return true;
+    std::filesystem::path base_path;
+    if (route.base) {
+        base_path = folder / platform::path_from_utf8(route.base->sha256 + ".exe");
+        if (!artifact_file_matches(*route.base, base_path)) return false;
+    }
+    auto opened = PartialFile::open(folder, route.patch);
+    if (!opened || !*opened) return false;
+    PartialFile& patch = **opened;
+    Fetch patch_fetch{route.patch,   fetch.client, std::string(base_url) + "/releases/" + route.patch.sha256 + ".bin",
+                      fetch.ticket,  fetch.report, fetch.stage,
+                      fetch.options};
+    TryResult fetched = fetch_into(patch_fetch, patch);
+    if (fetched.verdict == Verdict::cannot_resume || (fetched.verdict == Verdict::mismatch && fetched.resumed)) {
+        if (patch.cut_to(0)) fetched = fetch_into(patch_fetch, patch);
+    }
+    if (fetched.verdict == Verdict::failed) {
+        const Message& message = fetched.message;
+        const bool shared_fate = message == DOWNLOAD_INTERRUPTED || message == CANNOT_REACH_UPDATE_SERVICE ||
+                                 message == SESSION_EXPIRED || message == CHECK_PERMISSIONS;
+        if (!shared_fate || message == CHECK_PERMISSIONS || patch.size() == 0) patch.remove();
+        if (shared_fate) return std::unexpected(message);
+        return false;
+    }
+    if (fetched.verdict != Verdict::complete) {
+        patch.remove();
+        return false;
+    }
+
+    std::ifstream base;
+    if (route.base) base.open(base_path, std::ios::binary);
+    PatchIo io{
+        .read_patch = [&](std::span<std::byte> out) -> std::optional<std::size_t> {
+            auto n = patch.read(out);
+            if (!n) return std::nullopt;
+            return *n;
+        },
+        .read_base = [&](std::uint64_t offset, std::span<std::byte> out) {
+            base.clear();
+            base.seekg(static_cast<std::streamoff>(offset));
+            base.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+            return base.good() && base.gcount() == static_cast<std::streamsize>(out.size());
+        },
+        .write = [&](std::span<const std::byte> bytes) { return partial.write(bytes).has_value(); },
+        .target_size = artifact.size,
+        .base_size = route.base ? route.base->size : 0,
+    };
+    bool applied = (!route.base || base) && partial.cut_to(0) && patch.rewind() && apply_patch(io);
+    patch.remove();
+    if (!applied) (void)partial.cut_to(0);
+    return applied;
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& artifact,
@@ -159,7 +224,7 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
                                                              net::Client& client, std::string_view base_url,
                                                              std::string_view ticket, UpdateReport& report,
                                                              std::string_view stage, DownloadOptions options,
-                                                             const std::optional<DeltaSource>& delta) {
+                                                             const UpdateSources& sources) {
     std::filesystem::path target = folder / platform::path_from_utf8(artifact.sha256 + ".exe");
     if (artifact_file_matches(artifact, target)) return target;
 
@@ -176,7 +241,15 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
         return target;
     }
 
-    if (delta) update_by_index({artifact, *delta, client, base_url, ticket, report, stage, options.stall}, partial);
+    // A patch that cannot be had or applied leaves the partial file empty for the index.
+    bool patched = false;
+    if (sources.patch) {
+        auto made = update_by_patch(fetch, base_url, *sources.patch, folder, partial);
+        if (!made) return std::unexpected(made.error());
+        patched = *made;
+    }
+    if (!patched && sources.delta)
+        update_by_index({artifact, *sources.delta, client, base_url, ticket, report, stage, options.stall}, partial);
     TryResult result = fetch_into(fetch, partial);
     if (result.verdict == Verdict::cannot_resume || (result.verdict == Verdict::mismatch && result.resumed)) {
         // What an earlier try left may be what is wrong, or the server cannot continue it:

@@ -4,7 +4,7 @@
 #include "common/artifact.h"
 #include "common/message.h"
 #include "net/http_client.h"
-#include "updates/delta.h"
+#include "updates/update_sources.h"
 #include "updates/update_report.h"
 
 #include <cstddef>
@@ -26,14 +26,14 @@ struct DownloadOptions {
 // renamed to that name only after size and digest match. A partial file left by an earlier
 // try is continued with a Range request; one that another launcher holds is left to it and
 // the body goes to a temporary of our own. Progress is reported under `stage` and starts at the
-// fraction already held. With a chunk index (`delta`) the file is first built from the
-// player's own pieces and ranges of the rest; whatever that leaves undone is downloaded
-// as above.
+// fraction already held. With a patch or packed file (`sources.patch`) the file is first
+// made from that, else with a chunk index (`sources.delta`) from the player's own pieces
+// and ranges of the rest; whatever that leaves undone is downloaded as above.
 std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& artifact,
                                                              const std::filesystem::path& folder,
                                                              net::Client& client, std::string_view base_url,
                                                              std::string_view ticket, UpdateReport& report,
                                                              std::string_view stage, DownloadOptions options = {},
-                                                             const std::optional<DeltaSource>& delta = {});
+                                                             const UpdateSources& sources = {});
 
 }  // namespace qlm::updates

@@ -310,6 +310,10 @@ std::expected<void, std::error_code> PartialFile::write(std::span<const std::byt
     return written;
 }
 
+std::expected<void, std::error_code> PartialFile::rewind() { return file_.rewind(); }
+
+std::expected<std::size_t, std::error_code> PartialFile::read(std::span<std::byte> out) { return file_.read(out); }
+
 std::expected<void, std::error_code> PartialFile::cut_to(std::uint64_t size) {
     auto cut = file_.resize(size);
     if (cut) size_ = size;
@@ -334,6 +338,20 @@ void PartialFile::remove() {
     (void)file_.close();
 }
 
+namespace {
+
+// True when `digest` names a file the update to `current` downloads.
+bool belongs_to(const Release& current, std::string_view digest) {
+    std::vector<const Artifact*> files{&current.game, &current.launcher};
+    for (const auto& patch : {&current.game_patch, &current.launcher_patch})
+        if (*patch) files.push_back(&(*patch)->file);
+    for (const auto& packed : {&current.game_packed, &current.launcher_packed})
+        if (*packed) files.push_back(&**packed);
+    return std::any_of(files.begin(), files.end(), [&](const Artifact* file) { return file->sha256 == digest; });
+}
+
+}  // namespace
+
 void remove_stale_files(const std::filesystem::path& folder, const Release& current) {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
@@ -345,7 +363,7 @@ void remove_stale_files(const std::filesystem::path& folder, const Release& curr
     }
     for (const std::string& name : names) {
         if (auto digest = partial_digest_of(name)) {
-            if (*digest == current.game.sha256 || *digest == current.launcher.sha256) continue;
+            if (belongs_to(current, *digest)) continue;
             remove_if_unheld(folder / platform::path_from_utf8(name));
         } else if (is_temporary_name(name)) {
             remove_if_unheld(folder / platform::path_from_utf8(name));

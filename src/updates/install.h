@@ -119,6 +119,10 @@ public:
     std::expected<void, std::error_code> hash_into(crypto::Sha256& hasher);
     // Appends bytes.
     std::expected<void, std::error_code> write(std::span<const std::byte> bytes);
+    // Reads the held bytes in turn from the first: after rewind(), read() gives up to
+    // out.size() bytes at a time, 0 at the end, where later writes then append.
+    std::expected<void, std::error_code> rewind();
+    std::expected<std::size_t, std::error_code> read(std::span<std::byte> out);
     // Keeps only the first `size` bytes (0 starts over).
     std::expected<void, std::error_code> cut_to(std::uint64_t size);
     // Flushes to disk, reads the file back from the disk and, when that is `artifact`,
@@ -142,7 +146,8 @@ std::filesystem::path partial_path_for(const std::filesystem::path& folder, cons
 
 // Removes what interrupted work left in the install folder: temporary files whose writer
 // is gone, and partial files whose writer is gone and that belong to no artifact of
-// `current` (a partial file of `current` stays, to be resumed). A file some running
+// `current` (a partial file of `current`, its patches and packed files included, stays, to
+// be resumed). A file some running
 // launcher still holds is never touched.
 void remove_stale_files(const std::filesystem::path& folder, const Release& current);
 

@@ -73,7 +73,7 @@ std::expected<UpdateOutcome, Message> run_update(net::Client& client, const Game
     } else if (release->launcher_build > LAUNCHER_BUILD) {
         auto launcher = fetch_artifact(release->launcher, *folder, client, game_server_url, ticket.ticket, report,
                                        UPDATING_LAUNCHER, download,
-                                       delta_source_for(*release, ArtifactRole::launcher, *folder));
+                                       update_sources_for(*release, ArtifactRole::launcher, *folder));
         if (!launcher) return std::unexpected(launcher.error());
         if (!write_file_atomically(manifest_path, std::string_view(*envelope))) return fail(CHECK_PERMISSIONS);
         report.progress(RESTARTING_LAUNCHER, 0.0f);
@@ -88,7 +88,7 @@ std::expected<UpdateOutcome, Message> run_update(net::Client& client, const Game
 
     report.progress(VERIFYING_GAME_FILES, 0.0f);
     auto game = fetch_artifact(release->game, *folder, client, game_server_url, ticket.ticket, report,
-                               DOWNLOADING_GAME, download, delta_source_for(*release, ArtifactRole::game, *folder));
+                               DOWNLOADING_GAME, download, update_sources_for(*release, ArtifactRole::game, *folder));
     if (!game) return std::unexpected(game.error());
 
     auto stored = platform::read_regular_file(manifest_path, MAX_MANIFEST_BYTES);

@@ -12,6 +12,7 @@ namespace {
 using codec::Value;
 
 constexpr std::string_view kArtifactFields[] = {"sha256", "size"};
+constexpr std::string_view kPatchFields[] = {"sha256", "size", "from"};
 constexpr std::string_view kMacGameFields[] = {"bundle", "executable"};
 constexpr std::string_view kReleaseFields[] = {"version", "platform", "revision", "launcher_build", "game",
                                                "launcher", "mac_bundle", "mac_executable", "mac_game"};
@@ -24,6 +25,16 @@ std::optional<Artifact> artifact_from(const Value& value) {
     const std::uint64_t* size = (*fields)[1]->as_unsigned();
     if (!sha || !size) return std::nullopt;
     return Artifact{*sha, *size};
+}
+
+std::optional<Patch> patch_from(const Value& value) {
+    auto fields = codec::record_fields(value, kPatchFields);
+    if (!fields) return std::nullopt;
+    const std::string* sha = (*fields)[0]->as_string();
+    const std::uint64_t* size = (*fields)[1]->as_unsigned();
+    const std::string* from = (*fields)[2]->as_string();
+    if (!sha || !size || !from) return std::nullopt;
+    return Patch{{*sha, *size}, *from};
 }
 
 // An optional record: null or absent is "not present" (true, nothing stored); anything
@@ -46,6 +57,11 @@ std::optional<MacGame> mac_game_from(const Value& value) {
 
 codec::Value artifact_value(const Artifact& artifact) {
     return Value{codec::Object{{"sha256", Value{artifact.sha256}}, {"size", Value{artifact.size}}}};
+}
+
+codec::Value patch_value(const Patch& patch) {
+    return Value{codec::Object{
+        {"sha256", Value{patch.file.sha256}}, {"size", Value{patch.file.size}}, {"from", Value{patch.from}}}};
 }
 
 bool is_hex_digest(std::string_view text) { return is_hex_ticket(text); }
@@ -84,16 +100,22 @@ std::optional<Release> read_release(std::string_view text) {
     auto game = artifact_from(*f[4]);
     auto launcher = artifact_from(*f[5]);
     if (!game || !launcher) return std::nullopt;
-    Release release{*version, *platform, *revision, *launcher_build, *game, *launcher, {}, {}, {}, {}, {}};
+    Release release{*version, *platform, *revision, *launcher_build, *game, *launcher, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     if (!optional_from(*f[6], release.mac_bundle, artifact_from)) return std::nullopt;
     if (!optional_from(*f[7], release.mac_executable, artifact_from)) return std::nullopt;
     if (!optional_from(*f[8], release.mac_game, mac_game_from)) return std::nullopt;
     // The array form keeps its nine fields, so arrays written before these keys still read.
     if (document->as_object()) {
-        const Value* game_chunks = document->find("game_chunks");
-        const Value* launcher_chunks = document->find("launcher_chunks");
-        if (game_chunks && !optional_from(*game_chunks, release.game_chunks, artifact_from)) return std::nullopt;
-        if (launcher_chunks && !optional_from(*launcher_chunks, release.launcher_chunks, artifact_from))
+        auto optional_key = [&](std::string_view key, auto& out, auto read) {
+            const Value* value = document->find(key);
+            return !value || optional_from(*value, out, read);
+        };
+        if (!optional_key("game_chunks", release.game_chunks, artifact_from) ||
+            !optional_key("launcher_chunks", release.launcher_chunks, artifact_from) ||
+            !optional_key("game_patch", release.game_patch, patch_from) ||
+            !optional_key("launcher_patch", release.launcher_patch, patch_from) ||
+            !optional_key("game_packed", release.game_packed, artifact_from) ||
+            !optional_key("launcher_packed", release.launcher_packed, artifact_from))
             return std::nullopt;
     }
     return release;
@@ -115,6 +137,10 @@ std::string write_release(const Release& release) {
                                                             {"executable", artifact_value(release.mac_game->executable)}}});
     if (release.game_chunks) object.emplace_back("game_chunks", artifact_value(*release.game_chunks));
     if (release.launcher_chunks) object.emplace_back("launcher_chunks", artifact_value(*release.launcher_chunks));
+    if (release.game_patch) object.emplace_back("game_patch", patch_value(*release.game_patch));
+    if (release.launcher_patch) object.emplace_back("launcher_patch", patch_value(*release.launcher_patch));
+    if (release.game_packed) object.emplace_back("game_packed", artifact_value(*release.game_packed));
+    if (release.launcher_packed) object.emplace_back("launcher_packed", artifact_value(*release.launcher_packed));
     return codec::write(Value{std::move(object)});
 }
 
@@ -178,6 +204,10 @@ bool validate_release(const Release& release) {
         return false;
     if (release.game_chunks && !validate_artifact(*release.game_chunks)) return false;
     if (release.launcher_chunks && !validate_artifact(*release.launcher_chunks)) return false;
+    for (const auto& patch : {release.game_patch, release.launcher_patch})
+        if (patch && (!validate_artifact(patch->file) || !is_hex_digest(patch->from))) return false;
+    if (release.game_packed && !validate_artifact(*release.game_packed)) return false;
+    if (release.launcher_packed && !validate_artifact(*release.launcher_packed)) return false;
     return true;
 }
 

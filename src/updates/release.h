@@ -66,6 +66,14 @@ struct MacGame {
     bool operator==(const MacGame&) const = default;
 };
 
+// A patch that turns an older release's artifact of the same role into this release's.
+struct Patch {
+    Artifact file;     // the patch itself, served like an artifact
+    std::string from;  // `sha256` of the artifact it applies to
+
+    bool operator==(const Patch&) const = default;
+};
+
 struct Release {
     std::string version;
     std::string platform;
@@ -80,6 +88,12 @@ struct Release {
     // (object form only; a launcher that ignores them downloads whole files as before).
     std::optional<Artifact> game_chunks;
     std::optional<Artifact> launcher_chunks;
+    // Patches from the previous release's artifacts, and the artifacts packed, for updates
+    // and first installs that fetch fewer bytes (object form only, like the indexes).
+    std::optional<Patch> game_patch;
+    std::optional<Patch> launcher_patch;
+    std::optional<Artifact> game_packed;
+    std::optional<Artifact> launcher_packed;
 
     bool operator==(const Release&) const = default;
 };

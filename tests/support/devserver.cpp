@@ -63,15 +63,18 @@ std::size_t DevServer::requests() {
 }
 
 bool DevServer::publish(std::string_view game, std::string_view launcher, std::string_view version,
-                        std::uint64_t revision, std::uint64_t launcher_build, std::string_view platform) {
+                        std::uint64_t revision, std::uint64_t launcher_build, std::string_view platform,
+                        const std::vector<std::string>& flags) {
     TempDir input;
     write_text(input.path() / "game", game);
     write_text(input.path() / "launcher", launcher);
-    return run_and_wait({devserver_path().string(), "publish", "--keys", keys_.string(), "--out", root().string(),
-                         "--platform", std::string(platform), "--game", (input.path() / "game").string(),
-                         "--launcher", (input.path() / "launcher").string(), "--version", std::string(version),
-                         "--revision", std::to_string(revision), "--launcher-build", std::to_string(launcher_build)},
-                        root() / "publish.log") == 0;
+    std::vector<std::string> argv{devserver_path().string(), "publish", "--keys", keys_.string(), "--out",
+                                  root().string(), "--platform", std::string(platform), "--game",
+                                  (input.path() / "game").string(), "--launcher", (input.path() / "launcher").string(),
+                                  "--version", std::string(version), "--revision", std::to_string(revision),
+                                  "--launcher-build", std::to_string(launcher_build)};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    return run_and_wait(argv, root() / "publish.log") == 0;
 }
 
 std::string signed_envelope(std::string_view payload, const std::filesystem::path& keys) {

@@ -83,8 +83,9 @@ public:
     std::size_t requests();
 
     // Publishes a release of `game` and `launcher` into the root with `qlm-devserver publish`.
+    // `flags` go to it as they are ("--no-patches").
     bool publish(std::string_view game, std::string_view launcher, std::string_view version, std::uint64_t revision,
-                 std::uint64_t launcher_build, std::string_view platform);
+                 std::uint64_t launcher_build, std::string_view platform, const std::vector<std::string>& flags = {});
 
     // Places a hand-made envelope as the served manifest of `platform`.
     void put_manifest(std::string_view platform, std::string_view envelope);

@@ -1,6 +1,8 @@
 #include "updates/chunk_index.h"
 #include "updates/chunking.h"
 #include "updates/delta.h"
+
+#include "bytes_fixtures.h"
 #include "support/devserver.h"
 #include "updates/release.h"
 
@@ -12,17 +14,7 @@
 namespace qlm::updates {
 namespace {
 
-std::string noise(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    std::uint64_t x = seed * 0x9e3779b97f4a7c15ull + 1;
-    for (char& c : s) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        c = static_cast<char>(x >> 56);
-    }
-    return s;
-}
+using fixtures::noise;
 
 std::span<const std::byte> as_span(const std::string& s) { return std::as_bytes(std::span(s.data(), s.size())); }
 

@@ -259,7 +259,7 @@ TEST_F(FetchByIndex, SourcesAreTheStoredReleasesOfTheSameRole) {
     const std::string launcher = noise(5000, 3);
     test::write_text(folder_ / (sha256_hex(launcher) + ".exe"), launcher);
     Release old_release{"1", std::string(RELEASE_PLATFORM), 1, 1, {sha256_hex(old_), old_.size()},
-                        {sha256_hex(launcher), launcher.size()}, {}, {}, {}, {}, {}};
+                        {sha256_hex(launcher), launcher.size()}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     test::write_text(folder_ / "1.json", test::signed_envelope(write_release(old_release)));
     // A release whose game is missing on disk adds nothing.
     Release gone = old_release;

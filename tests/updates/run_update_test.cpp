@@ -60,7 +60,8 @@ protected:
 };
 
 TEST_F(RunUpdate, FreshInstallDownloadsInSixteenStepsAndStoresTheManifestLast) {
-    ASSERT_TRUE(server->publish(game, launcher, "0.1.19", 7, LAUNCHER_BUILD, RELEASE_PLATFORM));
+    // The whole file, not its packed form, which would arrive in far fewer bytes.
+    ASSERT_TRUE(server->publish(game, launcher, "0.1.19", 7, LAUNCHER_BUILD, RELEASE_PLATFORM, {"--no-patches"}));
     auto outcome = run();
     auto* ready = std::get_if<ReadyGame>(&outcome);
     ASSERT_TRUE(ready) << (std::holds_alternative<Failed>(outcome) ? std::get<Failed>(outcome).message : "");

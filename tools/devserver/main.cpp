@@ -31,9 +31,12 @@ constexpr std::string_view KEYS_USAGE =
 constexpr std::string_view PUBLISH_USAGE =
     "  qlm-devserver publish --keys DIR --out DIR --platform P --game FILE --launcher FILE\n"
     "                        --version V --revision N --launcher-build N [--no-chunk-index]\n"
+    "                        [--no-patches]\n"
     "      signs a release of the game and the launcher for platform P into the release\n"
     "      folder --out with DIR/release.key, and prints its manifest; a chunk index of each\n"
-    "      file is published beside it and named in the release unless --no-chunk-index\n";
+    "      file is published beside it and named in the release unless --no-chunk-index, and\n"
+    "      each file packed and a patch from the release published before it, where they are\n"
+    "      smaller, unless --no-patches\n";
 constexpr std::string_view SERVE_USAGE =
     "  qlm-devserver serve --keys DIR --root DIR [--port N] [--port-file FILE] [--ticket HEX]\n"
     "                      [--admin] [--misbehave NAME=VALUE]...\n"
@@ -63,7 +66,7 @@ const std::vector<CommandForm>& commands() {
          .usage = PUBLISH_USAGE,
          .options = {"--keys", "--out", "--platform", "--game", "--launcher", "--version", "--revision",
                      "--launcher-build"},
-         .flags = {"--no-chunk-index"}},
+         .flags = {"--no-chunk-index", "--no-patches"}},
         {.name = "serve",
          .command = Command::serve,
          .usage = SERVE_USAGE,
@@ -162,7 +165,7 @@ int run_publish(const Args& args) {
         return 2;
     }
     request = {*keys, *out, *platform, *game, *launcher, *version, *revision_number, *build_number,
-               !listed_flag(args, "--no-chunk-index")};
+               !listed_flag(args, "--no-chunk-index"), !listed_flag(args, "--no-patches")};
     auto manifest = publish_release(request);
     if (!manifest) {
         std::cerr << "qlm-devserver: " << manifest.error() << "\n";

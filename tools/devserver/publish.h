@@ -21,6 +21,9 @@ struct PublishRequest {
     std::uint64_t revision = 0;
     std::uint64_t launcher_build = 0;
     bool chunk_indexes = true;  // name a chunk index per artifact, for updates by difference
+    // Name each artifact packed, and a patch from the artifact of the release published
+    // before this one, wherever that fetches fewer bytes.
+    bool patches = true;
 };
 
 // Ed25519 signature of `message` with the PEM private key in `key_file`.
