@@ -67,7 +67,12 @@ def cells(name, figures):
         return f"{shown} ({tool['requests']} requests{extra})"
 
     launcher = figures.get("launcher")
-    ours = NOT_BUILT if launcher is None else fetched("launcher", f", index {size(launcher['index_bytes'])}")
+    if launcher is None:
+        ours = NOT_BUILT
+    elif launcher.get("route", "index") == "index":
+        ours = fetched("launcher", f", index {size(launcher['index_bytes'])}")
+    else:
+        ours = fetched("launcher", f", a {launcher['route']} file; by the index: {size(launcher['index_route_bytes'])}")
     zsync = figures.get("zsync")
     rsync, xdelta3 = figures.get("rsync"), figures.get("xdelta3")
     return [
@@ -110,7 +115,8 @@ def goal_rows(pairs):
         if first is None and figures.get("launcher") is None:
             continue
         goal = figures["whole"]["zlib9_bytes"] + (first["index_bytes"] if first else 0)
-        yield [f"First install (nothing local), {name}", size(first["fetched_bytes"]) if first else NOT_BUILT,
+        route = f" ({first.get('route', 'whole')} file)" if first else ""
+        yield [f"First install (nothing local), {name}", size(first["fetched_bytes"]) + route if first else NOT_BUILT,
                f"zlib -9 of the file plus the index: {size(goal)}", ratio(goal, first["fetched_bytes"] if first else None)]
     edits = pairs.get("edits", {}).get("launcher")
     yield ["CPU time to plan 128 MiB (the 100-edit pair, qlm-delta-plan's plan_cpu_seconds)",
@@ -150,7 +156,9 @@ def section(figures, update=None):
         "(body bytes of every request, index and signature files included). zsync: `zsyncmake`, then `zsync -i old`; "
         "casync: `casync make --compression=zstd --chunk-size=…`, then `casync extract --seed=old` from an HTTP store "
         "(one chunk a request); rsync: the literal data of `rsync --stats --no-whole-file`; xdelta3: `xdelta3 -e -9` "
-        "(the patch alone). The launcher: `qlm-delta-plan --old old --new new`"
+        "(the patch alone). The launcher: `qlm-delta-plan --old old --new new --patches`, by the route a release "
+        "published by the stand-in offers: the patch from the old file where it is smaller than the update by the "
+        "index, else the index; a first install the packed file where it is smaller than the file"
         + (f", built from commit {figures['planner_commit']}" if figures.get("planner_commit") else
            "" if figures.get("planner") else " (not built in this tree)") + ".",
         "",

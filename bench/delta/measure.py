@@ -230,15 +230,29 @@ def commit_of(program):
 
 
 def measure_plan(planner, old, new):
+    """What the launcher fetches, by the route a release published by the stand-in offers it:
+    with something local, the patch from it where that is smaller than the update by the
+    index (the publisher's rule), else the index; with nothing local, the packed file where it
+    is smaller than the file, else the whole file."""
     if planner is None:
         return None
-    answer = run([str(planner), "--old", str(old), "--new", str(new)]).stdout.strip().splitlines()
+    answer = run([str(planner), "--old", str(old), "--new", str(new), "--patches"]).stdout.strip().splitlines()
     if not answer:
         raise RuntimeError(f"{planner} printed nothing")
     figures = json.loads(answer[-1])
-    for key in ("index_bytes", "fetched_bytes", "requests", "plan_cpu_seconds"):
+    for key in ("index_bytes", "fetched_bytes", "requests", "plan_cpu_seconds", "patch_bytes", "packed_bytes"):
         if key not in figures:
             raise RuntimeError(f"{planner} printed no {key}: {answer[-1]}")
+    figures["index_route_bytes"] = figures["fetched_bytes"]
+    if old.stat().st_size == 0:
+        whole = new.stat().st_size
+        figures["route"] = "packed" if figures["packed_bytes"] < whole else "whole"
+        figures["fetched_bytes"], figures["requests"] = min(figures["packed_bytes"], whole), 1
+    elif figures["patch_bytes"] < figures["fetched_bytes"]:
+        figures["route"] = "patch"
+        figures["fetched_bytes"], figures["requests"] = figures["patch_bytes"], 1
+    else:
+        figures["route"] = "index"
     return figures
 
 

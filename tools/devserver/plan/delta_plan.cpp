@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "usage: qlm-delta-plan --old FILE [--old FILE...] --new FILE [--patches]\n"
     "Prints {\"index_bytes\":N,\"fetched_bytes\":N,\"requests\":N,\"plan_cpu_seconds\":X}: the bytes and\n"
     "requests of updating to the new file (index included) and the CPU time of planning it.\n"
-    "--patches adds \"patch_bytes\" (the patch from the first old file), \"packed_bytes\" and the\n"
+    "--patches adds \"patch_bytes\" (the patch from the first old file; packed when it is empty),\n"
+    "\"packed_bytes\" and the\n"
     "CPU seconds of making them (\"patch_cpu_seconds\", \"packed_cpu_seconds\").\n";
 
 std::string read_all(const std::filesystem::path& path, bool& ok) {
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     if (patches) {
         bool ok = true;
         const std::string base = read_all(old_files.front(), ok);
-        if (!ok || base.empty()) {
+        if (!ok) {
             std::cerr << "qlm-delta-plan: cannot read " << old_files.front().string() << "\n";
             return 1;
         }
