@@ -25,8 +25,8 @@ constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kHeaderBytes = 36;
 constexpr std::size_t kRecordBytes = 11;
 
-// Where a block's dictionary comes from.
-enum Kind : std::uint8_t { kNone = 0, kBase = 1, kOutput = 2 };
+// Where a block's dictionary comes from; or a block that is the base's bytes unchanged.
+enum Kind : std::uint8_t { kNone = 0, kBase = 1, kOutput = 2, kCopy = 3 };
 
 // Deflate's worst case for stored data is 5 bytes per 16 KiB; this leaves room for any
 // block a sane writer makes and still bounds what one record can make the reader hold.
@@ -66,6 +66,7 @@ private:
 };
 
 struct Block {
+    bool chosen = false;
     Kind kind = kNone;
     std::uint64_t dictionary_offset = 0;
     std::uint32_t dictionary_length = 0;
@@ -154,13 +155,13 @@ std::string build_patch(std::span<const std::byte> target, std::span<const std::
             for (Deflater* d : {&deflater, wider ? &*wider : nullptr}) {
                 if (!d) continue;
                 auto deflated = d->compress(data, dictionary);
-                if (!best.deflated.empty() && deflated.size() >= best.deflated.size()) continue;
-                best = {kind, offset, static_cast<std::uint32_t>(length),
+                if (best.chosen && deflated.size() >= best.deflated.size()) continue;
+                best = {true, kind, offset, static_cast<std::uint32_t>(length),
                         std::string(reinterpret_cast<const char*>(deflated.data()), deflated.size())};
             }
         };
         // A block all but copied costs a few bytes a match: nothing else will do better.
-        auto good_enough = [&] { return !best.deflated.empty() && best.deflated.size() <= data.size() / 64; };
+        auto good_enough = [&] { return best.chosen && best.deflated.size() <= data.size() / 64; };
         if (!packed) {
             // The base's bytes for this block sit in the dictionary's later part, so the
             // matches of every byte of the block stay within deflate's window.
@@ -172,9 +173,18 @@ std::string build_patch(std::span<const std::byte> target, std::span<const std::
             candidates.push_back(previous_aligned);
             candidates.push_back(first * base.size() / target.size());
             std::uint64_t chosen = candidates.back();
+            // Most blocks of a game that changed in a few places are found whole.
+            for (std::uint64_t aligned : candidates) {
+                if (aligned + data.size() > base.size() ||
+                    std::memcmp(base.data() + aligned, data.data(), data.size()) != 0)
+                    continue;
+                best = {true, kCopy, aligned, 0, {}};
+                chosen = aligned;
+                break;
+            }
             for (std::uint64_t aligned : candidates) {
                 if (good_enough()) break;
-                std::size_t was = best.deflated.empty() ? SIZE_MAX : best.deflated.size();
+                std::size_t was = best.chosen ? best.deflated.size() : SIZE_MAX;
                 for (std::uint64_t lead : {std::uint64_t(8192), std::uint64_t(16384)}) from_base(aligned, lead);
                 if (best.deflated.size() < was) chosen = aligned;
             }
@@ -215,7 +225,8 @@ std::expected<void, PatchFault> apply_patch(const PatchIo& io) {
         return std::unexpected(PatchFault::block_size);
     const std::uint64_t target_size = codec::get_le(header, 16, 8);
     const std::uint64_t base_size = codec::get_le(header, 24, 8);
-    if (target_size == 0 || target_size > MAX_ARTIFACT_SIZE || target_size != io.target_size ||
+    // The caller's sizes are a validated release's, so they bound what the header may claim.
+    if (target_size == 0 || target_size != io.target_size ||
         base_size != io.base_size)
         return std::unexpected(PatchFault::other_file);
     if (codec::get_le(header, 32, 4) != (target_size + block - 1) / block) return std::unexpected(PatchFault::block_count);
@@ -229,6 +240,13 @@ std::expected<void, PatchFault> apply_patch(const PatchIo& io) {
     std::vector<std::byte> dictionary(MAX_PATCH_DICTIONARY);
     std::vector<std::byte> tail;  // the last output bytes, up to a dictionary's worth
     tail.reserve(MAX_PATCH_DICTIONARY + block);
+    auto emit = [&](std::uint64_t length) -> std::expected<void, PatchFault> {
+        const auto written = std::span<const std::byte>(output.data(), length);
+        if (!io.write(written)) return std::unexpected(PatchFault::write_failed);
+        tail.insert(tail.end(), written.begin(), written.end());
+        if (tail.size() > MAX_PATCH_DICTIONARY) tail.erase(tail.begin(), tail.end() - MAX_PATCH_DICTIONARY);
+        return {};
+    };
     for (std::uint64_t first = 0; first < target_size; first += block) {
         const std::uint64_t length = std::min(block, target_size - first);
         std::array<std::byte, kRecordBytes> record;
@@ -238,6 +256,15 @@ std::expected<void, PatchFault> apply_patch(const PatchIo& io) {
         const std::uint64_t dictionary_offset = codec::get_le(record, 3, 4);
         const std::uint64_t deflated_length = codec::get_le(record, 7, 4);
 
+        if (kind == kCopy) {
+            if (dictionary_length != 0 || dictionary_offset + length > base_size)
+                return std::unexpected(PatchFault::dictionary);
+            if (deflated_length != 0) return std::unexpected(PatchFault::compressed_length);
+            if (!io.read_base || !io.read_base(dictionary_offset, std::span(output.data(), length)))
+                return std::unexpected(PatchFault::base_unreadable);
+            if (auto wrote = emit(length); !wrote) return wrote;
+            continue;
+        }
         bool dictionary_fits = false;
         if (kind == kNone) dictionary_fits = dictionary_length == 0 && dictionary_offset == 0;
         else if (dictionary_length >= 1 && dictionary_length <= MAX_PATCH_DICTIONARY)
@@ -270,10 +297,7 @@ std::expected<void, PatchFault> apply_patch(const PatchIo& io) {
         if (inflate(&stream, Z_FINISH) != Z_STREAM_END || stream.avail_in != 0 || stream.avail_out != 0)
             return std::unexpected(PatchFault::inflate);
 
-        const auto written = std::span<const std::byte>(output.data(), length);
-        if (!io.write(written)) return std::unexpected(PatchFault::write_failed);
-        tail.insert(tail.end(), written.begin(), written.end());
-        if (tail.size() > MAX_PATCH_DICTIONARY) tail.erase(tail.begin(), tail.end() - MAX_PATCH_DICTIONARY);
+        if (auto wrote = emit(length); !wrote) return wrote;
     }
 
     std::array<std::byte, 1> more;

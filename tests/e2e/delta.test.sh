@@ -3,8 +3,9 @@
 # differs from the installed one in a few places is installed from the player's own bytes
 # plus a few ranges, through an nginx mirror (its access log counts the bytes) and
 # through the stand-in (its log does); killed in the middle of such an update, the next
-# start fetches nothing again of what was already in place. A new player installs a text
-# game packed, and its next release by a patch. Every release here names its chunk
+# start fetches nothing again of what was already in place (these releases have no patch,
+# which would be smaller still). A new player installs a text game packed, and its next
+# release by a patch. Every release here names its chunk
 # indexes (and its packed files and patches, where they are smaller), as every published
 # release now does; the other tests install such releases with build 16 as before.
 set -euo pipefail
@@ -73,7 +74,7 @@ e2e_publish "$E2E_DIR/game-1.bin" "$E2E_LAUNCHER_16" 0.1.19 1 16
 e2e_start_nginx
 update_to
 expect_installed "$E2E_DIR/game-1.bin" "first install"
-e2e_publish "$E2E_DIR/game-2.bin" "$E2E_LAUNCHER_16" 0.1.20 2 16
+e2e_publish "$E2E_DIR/game-2.bin" "$E2E_LAUNCHER_16" 0.1.20 2 16 --no-patches
 : >"$E2E_DIR/nginx/access.log"
 update_to
 e2e_stop "$E2E_NGINX_PID"
@@ -90,7 +91,7 @@ e2e_log "nginx sent $sent bytes for an 8 MiB game with three edits"
 
 e2e_log "through the stand-in: killed in the middle of an update, then continued"
 log=$E2E_DIR/devserver.log
-e2e_publish "$E2E_DIR/game-3.bin" "$E2E_LAUNCHER_16" 0.1.21 3 16
+e2e_publish "$E2E_DIR/game-3.bin" "$E2E_LAUNCHER_16" 0.1.21 3 16 --no-patches
 game3=$(sha "$E2E_DIR/game-3.bin")
 partial=$E2E_INSTALL/$game3.part
 part_size() { stat -c %s "$partial" 2>/dev/null || echo 0; }

@@ -152,10 +152,10 @@ e2e_start_devserver() {
   e2e_wait_for "the stand-in server" 20 test -s "$E2E_DIR/port"
 }
 
-# e2e_publish GAME LAUNCHER VERSION REVISION LAUNCHER_BUILD
+# e2e_publish GAME LAUNCHER VERSION REVISION LAUNCHER_BUILD [FLAG...]: flags go to publish.
 e2e_publish() {
   "$E2E_DEVSERVER" publish --keys "$E2E_KEYS" --out "$E2E_DIR/root" --platform "$E2E_PLATFORM" --game "$1" \
-    --launcher "$2" --version "$3" --revision "$4" --launcher-build "$5" >/dev/null ||
+    --launcher "$2" --version "$3" --revision "$4" --launcher-build "$5" "${@:6}" >/dev/null ||
     e2e_fail "publish failed"
 }
 

@@ -83,14 +83,16 @@ TEST(Patch, MakesTheTargetFromItsBaseAndCostsWhatChanged) {
     std::string moved = program;
     moved.insert(70000, noise(3000, 4));
     moved.erase(400000, 5000);
+    // The header, and a record for every block that the base holds unchanged.
+    const std::size_t copies = 36 + 11 * ((program.size() + PATCH_BLOCK - 1) / PATCH_BLOCK);
     struct Case {
         const char* name;
         std::string target, base;
         std::size_t at_most;  // patch bytes
     } cases[] = {
-        {"scattered byte edits", edited, program, 40000},
-        {"an insertion and a deletion", moved, program, 45000},
-        {"identical", program, program, 40000},
+        {"scattered byte edits", edited, program, copies + 10 * 300},
+        {"an insertion and a deletion", moved, program, copies + 3000 + 1500},
+        {"identical", program, program, copies},
         {"shorter than a block", program.substr(0, 1000), program, 1000},
         {"a whole number of blocks", program.substr(0, 3 * PATCH_BLOCK), program, 3000},
         {"unrelated base", noise(100000, 9), program, 100000 + 200},
@@ -132,7 +134,8 @@ void set(std::string& s, std::size_t at, std::uint64_t value, int bytes) {
 TEST(Patch, ReaderRefusesEachMalformedFormWithItsRule) {
     const std::string base = words(100000, 7);
     std::string target = base;
-    target.replace(50000, 20, noise(20, 8));
+    // The first block changed (the rows below edit its record), the others copied.
+    target.replace(100, 20, noise(20, 8));
     const std::string patch = build_patch(bytes_of(target), bytes_of(base));
     const std::string packed = build_patch(bytes_of(target), {});
     const std::size_t first_length = std::to_integer<std::uint8_t>(std::byte(patch[kHeader + 7])) |
@@ -167,8 +170,17 @@ TEST(Patch, ReaderRefusesEachMalformedFormWithItsRule) {
         {"a base for a packed file", packed, base, target.size(), PatchFault::other_file},
         {"block count", edited(patch, [](std::string& s) { set(s, 32, 1, 4); }), base, target.size(),
          PatchFault::block_count},
-        {"unknown dictionary kind", edited(patch, [](std::string& s) { s[kHeader] = 3; }), base, target.size(),
+        {"unknown dictionary kind", edited(patch, [](std::string& s) { s[kHeader] = 4; }), base, target.size(),
          PatchFault::dictionary},
+        {"a copy past the base's end",
+         edited(patch, [&](std::string& s) { s[kHeader] = 3, set(s, kHeader + 1, 0, 2), set(s, kHeader + 3, base.size() - 100, 4); }),
+         base, target.size(), PatchFault::dictionary},
+        {"a copy in a packed file",
+         edited(packed, [](std::string& s) { s[kHeader] = 3, set(s, kHeader + 1, 0, 2), set(s, kHeader + 3, 0, 4); }), "",
+         target.size(), PatchFault::dictionary},
+        {"a copy with deflate bytes",
+         edited(patch, [](std::string& s) { s[kHeader] = 3, set(s, kHeader + 1, 0, 2), set(s, kHeader + 3, 0, 4); }), base,
+         target.size(), PatchFault::compressed_length},
         {"empty base dictionary",
          edited(patch, [](std::string& s) { s[kHeader] = 1, set(s, kHeader + 1, 0, 2); }), base, target.size(),
          PatchFault::dictionary},
