@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace qlm::updates {
 namespace {
@@ -101,8 +103,24 @@ protected:
                                "Downloading game", {}, delta),
                 {}, {}};
         run.fractions = std::move(log.fractions);
-        run.traffic = traffic(server_->log().substr(before.size()), artifact_.sha256);
+        run.traffic = traffic(settled_log().substr(before.size()), artifact_.sha256);
         return run;
+    }
+
+    // The server's log once every body it began has logged what it sent: an answer left
+    // unread logs its bytes when the server notices, which may be after the run.
+    std::string settled_log() const {
+        auto count = [](const std::string& log, std::string_view word) {
+            std::size_t n = 0;
+            for (std::size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
+            return n;
+        };
+        std::string log = server_->log();
+        for (int waited = 0; count(log, " length=") != count(log, " sent=") && waited < 2000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            log = server_->log();
+        }
+        return log;
     }
 
     DeltaSource local_delta() const { return {index_, {folder_ / (sha256_hex(old_) + ".exe")}}; }
@@ -179,9 +197,10 @@ TEST(RangeRequest, AsksForAsManyRangesInOrderAsTheHeaderHolds) {
     EXPECT_EQ(range_request(lone).header, "bytes=7-7");
 }
 
-TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
-    // `installed`: the new file ends up installed (else the message); `whole`: a whole body
-    // of the artifact was sent; `at_most`: bytes the server sent, all requests together.
+TEST_F(FetchByIndex, EveryServerFaultFallsBack) {
+    // `installed`: the new file ends up installed (else the message); `whole`: answers of
+    // 200 for the artifact (whole bodies, sent or begun); `at_most`: bytes the server sent,
+    // all requests together.
     struct Case {
         const char* name;
         std::string knobs;
@@ -193,16 +212,36 @@ TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
     const std::uint64_t full = 900000 + 3000;
     const std::uint64_t index_size = index_.size;
     const std::string wrong_index = index_of(noise(900000, 9));
+    // The fixture's two changed stretches lie in its second and third chunks: a body cut
+    // before the second stretch leaves the first two chunks in place for the resume.
+    const ChunkIndex chunks = build_chunk_index(std::as_bytes(std::span(new_.data(), new_.size())));
+    std::uint64_t two_chunks = 0;
+    for (std::size_t p = 0; p < chunks.chunks[0].pieces + chunks.chunks[1].pieces; ++p) two_chunks += chunks.pieces[p].length;
+    ASSERT_GT(two_chunks, 300010u);
+    ASSERT_LT(two_chunks, 600000u);
+    const std::uint64_t ranges_sent = 30000;  // what the changed stretches cost, framing and retries included
+    const std::uint64_t unread = 200000;      // 2 s of a body at 100 KB/s: a late close, not a read
     const Case cases[] = {
-        {"ranges ignored (200)", "ignore_range=1", "", "", 2, index_size + 2 * full},
-        {"a range that starts late", "range_shift=1", "", "", 1, index_size + full + 20000},
-        {"a range past the end", "range_past=1", "", "", 1, index_size + full + 20000},
-        {"one part of several wrong", "range_shift=1&shift_part=2", "", "", 1, index_size + full + 30000},
-        {"several ranges merged into one", "merge_ranges=1", "", "", 1, index_size + 2 * full},
+        {"ranges ignored (200)", "ignore_range=1", "", "", 3, index_size + 3 * full},
+        {"a range that starts late", "range_shift=1", "", "", 1, index_size + full + ranges_sent},
+        {"a range past the end", "range_past=1", "", "", 1, index_size + full + ranges_sent},
         {"an index that fails its digest", "", wrong_index, "", 1, wrong_index.size() + full},
         {"an index cut short", "", std::string(index_of(new_)).substr(0, 100), "", 1, 100 + full},
         {"no such index", "status=404", "", RELEASE_UNAVAILABLE, 0, 100},
         {"session gone", "status=401", "", SESSION_EXPIRED, 0, 100},
+        // Servers that serve one range a request: the ranges are then asked one by one. The
+        // answer to several is left unread: sent slowly, only its first bytes go out.
+        {"several ranges answered whole (200)", "target=parts&ignore_range=1&rate=100000", "", "", 1,
+         index_size + ranges_sent + unread},
+        {"several ranges merged into one", "target=parts&merge_ranges=1&rate=100000", "", "", 0,
+         index_size + ranges_sent + unread},
+        {"several ranges answered as one plain 206", "target=parts&range_status=206", "", "", 0, index_size + ranges_sent},
+        {"one part of several wrong", "range_shift=1&shift_part=2", "", "", 0, index_size + ranges_sent},
+        {"merged, and one range wrong too", "merge_ranges=1&range_shift=1", "", "", 1, index_size + 310000 + full + ranges_sent},
+        {"bytes after the closing delimiter", "target=parts&extra=100", "", "", 0, index_size + ranges_sent},
+        // A multipart body that breaks off: what arrived checked stays, the rest is resumed.
+        {"a body cut inside a part", "drop_part=2&drop_after=1000", "", "", 0, index_size + ranges_sent + full - two_chunks},
+        {"a body cut between parts", "drop_part=2&drop_after=10", "", "", 0, index_size + ranges_sent + full - two_chunks},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(target());
