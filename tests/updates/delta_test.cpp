@@ -2,6 +2,7 @@
 
 #include "support/devserver.h"
 #include "support/system.h"
+#include "updates/byte_ranges.h"
 #include "updates/chunk_index.h"
 #include "updates/download.h"
 #include "updates/install.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -195,6 +198,70 @@ TEST(RangeRequest, AsksForAsManyRangesInOrderAsTheHeaderHolds) {
     EXPECT_EQ(requests, 6u);  // 199 ranges of 19 characters and a comma a header
     const FetchRange lone[] = {{7, 8}};
     EXPECT_EQ(range_request(lone).header, "bytes=7-7");
+}
+
+// Ranges 2-4 and 9-11 of a 20-byte artifact, as a server could answer them.
+TEST(RangesBody, ReadsTheAskedPartsAndNothingElse) {
+    const FetchRange asked[] = {{2, 5}, {9, 12}};
+    auto part = [](std::string_view bounds) {
+        return "Content-Type: application/octet-stream\r\nContent-Range: bytes " + std::string(bounds) + "/20\r\n\r\n";
+    };
+    // `count` head lines of `length` bytes each that mean nothing here.
+    auto lines = [](std::size_t count, std::size_t length) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "X:" + std::string(length - 2, 'a') + "\r\n";
+        return text;
+    };
+    const std::string one = part("2-4") + "abc", two = part("9-11") + "xyz";
+    const std::string nginx = "\r\n--b1\r\n" + one + "\r\n--b1\r\n" + two + "\r\n--b1--\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t done;
+        BodyFault fault;
+    };
+    const Case cases[] = {
+        {"as nginx writes it", nginx, 2, BodyFault::none},
+        {"no CRLF before the first delimiter or after the last", "--b1\r\n" + one + "\r\n--b1\r\n" + two + "\r\n--b1--", 2,
+         BodyFault::none},
+        {"head names in another case, another head line",
+         "--b1\r\nX-Part: 1\r\ncontent-range: bytes 2-4/20\r\n\r\nabc\r\n--b1\r\n" + two + "\r\n--b1--", 2, BodyFault::none},
+        {"a part that names another range", "--b1\r\n" + one + "\r\n--b1\r\n" + part("8-10") + "wxy\r\n--b1--", 1,
+         BodyFault::malformed},
+        {"another total", "--b1\r\nContent-Range: bytes 2-4/21\r\n\r\nabc", 0, BodyFault::malformed},
+        {"a part with no Content-Range", "--b1\r\nContent-Type: x\r\n\r\nabc", 0, BodyFault::malformed},
+        {"two Content-Range lines", "--b1\r\nContent-Range: bytes 2-4/20\r\n" + part("2-4") + "abc", 0, BodyFault::malformed},
+        {"head lines at their bounds", "--b1\r\n" + lines(5, 256) + part("2-4") + "abc\r\n--b1\r\n" + two + "\r\n--b1--", 2,
+         BodyFault::none},
+        {"a head line over its bound", "--b1\r\n" + lines(1, 257) + part("2-4") + "abc", 0, BodyFault::malformed},
+        {"too many head lines", "--b1\r\n" + lines(6, 4) + part("2-4") + "abc", 0, BodyFault::malformed},
+        {"another boundary between the parts", "--b1\r\n" + one + "\r\n--b2\r\n" + two + "\r\n--b1--", 1, BodyFault::malformed},
+        {"bytes after the closing delimiter", nginx + "x", 2, BodyFault::malformed},
+        {"cut inside the second part", nginx.substr(0, nginx.find("xyz") + 1), 1, BodyFault::broken},
+        {"cut in the delimiter after the first part", nginx.substr(0, nginx.find("abc") + 6), 1, BodyFault::broken},
+        {"cut before the closing delimiter's end", nginx.substr(0, nginx.size() - 3), 2, BodyFault::broken},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        RangesBody body(
+            [&](std::span<std::byte> out) -> std::optional<std::size_t> {
+                // Three bytes a read, so that heads and delimiters span reads.
+                std::size_t n = std::min({out.size(), c.body.size() - at, std::size_t{3}});
+                std::memcpy(out.data(), c.body.data() + at, n);
+                at += n;
+                return n;
+            },
+            "b1", asked, 20);
+        std::string got;
+        for (const FetchRange& range : asked) {
+            std::string bytes(range.end - range.first, '\0');
+            if (!body.read(std::as_writable_bytes(std::span(bytes)))) break;
+            got += bytes;
+        }
+        EXPECT_EQ(body.ranges_done(), c.done) << c.name;
+        EXPECT_EQ(body.fault(), c.fault) << c.name;
+        EXPECT_EQ(got, std::string("abcxyz").substr(0, 3 * c.done)) << c.name;
+    }
 }
 
 TEST_F(FetchByIndex, EveryServerFaultFallsBack) {
