@@ -7,11 +7,9 @@
 #include "net/content_range.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
+#include "updates/byte_ranges.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cstring>
 #include <fstream>
 #include <unordered_map>
 
@@ -163,212 +161,88 @@ std::optional<ChunkIndex> fetch_index(const DeltaFetch& fetch) {
     return *index;
 }
 
-// A response body read through a small buffer, so that the heads of multipart parts can
-// be read a line at a time while the bytes of a part go on in large reads.
-class Body {
-public:
-    explicit Body(net::Response response) : response_(std::move(response)) {}
-
-    // True when a read failed because the connection broke or the body ended early,
-    // rather than because the bytes were not what was asked for.
-    bool broken() const { return broken_; }
-
-    bool read(std::span<std::byte> out) {
-        std::size_t done = take(out);
-        while (done < out.size()) {
-            auto want = std::min(out.size() - done, net::MAX_READ_SIZE);
-            auto n = response_.read(out.subspan(done, want));
-            if (!n || *n == 0) return break_off();
-            done += *n;
-        }
-        return true;
-    }
-
-    // The exact bytes `expected` come next.
-    bool expect(std::string_view expected) {
-        for (char c : expected) {
-            auto b = next_byte();
-            if (!b) return false;
-            if (*b != static_cast<unsigned char>(c)) return false;
-        }
-        return true;
-    }
-
-    // A line ended by CRLF, without it; nothing when it runs past `limit` bytes.
-    std::optional<std::string> line(std::size_t limit) {
-        std::string text;
-        for (;;) {
-            auto b = next_byte();
-            if (!b) return std::nullopt;
-            if (*b == '\r') {
-                auto lf = next_byte();
-                if (!lf || *lf != '\n') return std::nullopt;
-                return text;
-            }
-            if (text.size() == limit) return std::nullopt;
-            text.push_back(static_cast<char>(*b));
-        }
-    }
-
-    // The body ends here (after a CRLF, when `trailing_crlf` and there is one).
-    bool ends(bool trailing_crlf = false) {
-        if (!fill()) return !broken_;
-        if (trailing_crlf) {
-            if (!expect("\r\n")) return false;
-            if (!fill()) return !broken_;
-        }
-        return false;
-    }
-
-    // The next byte, left to be read.
-    std::optional<unsigned char> peek() {
-        auto b = next_byte();
-        if (b) --at_;
-        return b;
-    }
-
-private:
-    std::size_t take(std::span<std::byte> out) {
-        std::size_t n = std::min(out.size(), held_ - at_);
-        std::memcpy(out.data(), buffer_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-    // False at the end of the body (broken_ says whether that was a failure).
-    bool fill() {
-        if (at_ < held_) return true;
-        auto n = response_.read(buffer_);
-        if (!n) return break_off();
-        at_ = 0;
-        held_ = *n;
-        return held_ > 0;
-    }
-
-    std::optional<unsigned char> next_byte() {
-        if (!fill()) {
-            broken_ = true;  // a body that ends inside a head or a delimiter broke off
-            return std::nullopt;
-        }
-        return std::to_integer<unsigned char>(buffer_[at_++]);
-    }
-
-    bool break_off() {
-        broken_ = true;
-        return false;
-    }
-
-    net::Response response_;
-    std::array<std::byte, 4096> buffer_{};
-    std::size_t at_ = 0, held_ = 0;
-    bool broken_ = false;
-};
-
-// Longest line of a part's head, and most lines: a Content-Type and a Content-Range.
-constexpr std::size_t kMaxPartLine = 256;
-constexpr std::size_t kMaxPartLines = 8;
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// The boundary of a "multipart/byteranges; boundary=..." Content-Type, when it is one.
-std::optional<std::string> byteranges_boundary(std::string_view type) {
-    std::size_t semi = type.find(';');
-    if (semi == std::string_view::npos || !equal_nocase(trim(type.substr(0, semi)), "multipart/byteranges"))
-        return std::nullopt;
-    std::string_view params = type.substr(semi + 1);
-    for (;;) {
-        std::size_t next = params.find(';');
-        std::string_view param = trim(params.substr(0, next));
-        std::size_t eq = param.find('=');
-        if (eq != std::string_view::npos && equal_nocase(trim(param.substr(0, eq)), "boundary")) {
-            std::string_view value = trim(param.substr(eq + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-            constexpr std::string_view allowed = "'()+_,-./:=?";
-            if (value.empty() || value.size() > 70) return std::nullopt;
-            for (char c : value)
-                if (!std::isalnum(static_cast<unsigned char>(c)) && allowed.find(c) == std::string_view::npos)
-                    return std::nullopt;
-            return std::string(value);
-        }
-        if (next == std::string_view::npos) return std::nullopt;
-        params.remove_prefix(next + 1);
-    }
-}
-
 // The fetched ranges in order. Runs of ranges are asked in one request each
 // (`Range: bytes=a-b,c-d,...`), answered as multipart/byteranges whose parts must be
 // exactly the asked ranges in the asked order; a lone range is answered as a plain 206.
 // On a link with a long round trip the requests, not the bytes, would take the time.
+// Many CDNs and object stores serve one range a request only: a server that answers
+// several ranges otherwise is then asked for the rest one range at a time.
 class RangeReader {
 public:
     RangeReader(const DeltaFetch& fetch, std::span<const FetchRange> ranges) : fetch_(fetch), ranges_(ranges) {}
 
-    // True once the server answered a range with something else than that range.
+    // True once the server answered a lone range with something else than that range.
     bool server_fault() const { return server_fault_; }
 
     // The next `out.size()` bytes of the artifact at `offset`, which must be where the
     // ranges say the fetched bytes go on.
     bool read(std::uint64_t offset, std::span<std::byte> out) {
-        if (!in_part_) {
-            if (next_ >= ranges_.size() || ranges_[next_].first != offset) return false;
-            if (!body_ && !open()) return false;
-            if (!boundary_.empty() && !part_head(ranges_[next_])) return fault();
-            at_ = offset;
-            end_ = ranges_[next_].end;
-            ++next_;
-            in_part_ = true;
+        if (server_fault_ || lost_) return false;
+        if (!body_ && !open(offset)) return false;
+        if (body_->next_offset() != offset) return false;
+        const bool filled = body_->read(out);
+        const BodyFault fault = body_->fault();
+        const std::size_t done = batch_first_ + body_->ranges_done();
+        if (filled && fault == BodyFault::none) {
+            if (done == batch_end_) close(done);
+            return true;
         }
-        if (offset != at_ || out.size() > end_ - at_) return false;
-        if (!body_->read(out)) return false;
-        at_ += out.size();
-        if (at_ == end_) {
-            in_part_ = false;
-            if (!part_end()) return fault();
+        const bool several = batch_end_ - batch_first_ > 1;
+        close(done);
+        switch (fault) {
+        case BodyFault::none:
+            return false;
+        case BodyFault::broken:
+            // What arrived counts; the rest is the whole download's to resume.
+            lost_ = true;
+            return filled;
+        case BodyFault::malformed:
+            if (!several) return fail_server();
+            one_at_a_time_ = true;
+            return filled || read(offset, out);
         }
-        return true;
+        return false;
     }
 
 private:
-    bool open() {
-        RangeRequest asked = range_request(ranges_.subspan(next_));
-        batch_end_ = next_ + asked.count;
-        net::Request request;
-        request.url = std::string(fetch_.base_url) + "/releases/" + fetch_.artifact.sha256 + ".bin";
-        request.headers = {{"Authorization", "Bearer " + std::string(fetch_.ticket)}, {"Range", std::move(asked.header)}};
-        request.stall = fetch_.stall;
-        auto response = fetch_.client.send(request);
-        if (!response) return false;
-        // A whole body for a range means ranges are ignored; any other status is the
-        // whole download's to report.
-        if (response->status() == 200) return fail_server();
-        if (response->status() != 206) return false;
-        if (batch_end_ - next_ == 1) {
-            boundary_.clear();
-            if (!matches(response->header("Content-Range").value_or(""), ranges_[next_])) return fail_server();
-        } else {
-            // A server that merged the ranges into one, or sent them in another form, is
-            // not what was asked for.
-            auto boundary = byteranges_boundary(response->header("Content-Type").value_or(""));
-            if (!boundary) return fail_server();
-            boundary_ = *boundary;
+    bool open(std::uint64_t offset) {
+        if (next_ >= ranges_.size() || ranges_[next_].first != offset) return false;
+        for (;;) {
+            auto rest = ranges_.subspan(next_);
+            RangeRequest asked = range_request(one_at_a_time_ ? rest.first(1) : rest);
+            net::Request request;
+            request.url = std::string(fetch_.base_url) + "/releases/" + fetch_.artifact.sha256 + ".bin";
+            request.headers = {{"Authorization", "Bearer " + std::string(fetch_.ticket)}, {"Range", std::move(asked.header)}};
+            request.stall = fetch_.stall;
+            auto response = fetch_.client.send(request);
+            if (!response) return false;
+            const int status = response->status();
+            const bool several = asked.count > 1;
+            std::optional<std::string> boundary;
+            if (several && status == 206) boundary = byteranges_boundary(response->header("Content-Type").value_or(""));
+            if (several && (status == 200 || (status == 206 && !boundary))) {
+                // The whole file, one merged range or another form: this server serves one
+                // range a request. Its answer goes unread.
+                one_at_a_time_ = true;
+                continue;
+            }
+            // A whole body for a lone range means ranges are ignored; any other status is
+            // the whole download's to report.
+            if (status == 200) return fail_server();
+            if (status != 206) return false;
+            if (!several && !matches(response->header("Content-Range").value_or(""), ranges_[next_]))
+                return fail_server();
+            batch_first_ = next_;
+            batch_end_ = next_ + asked.count;
+            auto source = [body = std::move(*response)](std::span<std::byte> out) mutable -> std::optional<std::size_t> {
+                auto n = body.read(out);
+                if (!n) return std::nullopt;
+                return *n;
+            };
+            body_.emplace(std::move(source), boundary.value_or(""), ranges_.subspan(batch_first_, asked.count),
+                          fetch_.artifact.size);
+            return true;
         }
-        body_.emplace(std::move(*response));
-        if (boundary_.empty()) return true;
-        // The first delimiter may come with or without the CRLF before it (nginx sends it).
-        auto first = body_->peek();
-        if (first == '\r' && !body_->expect("\r\n")) return fault();
-        if (!body_->expect("--" + boundary_ + "\r\n")) return fault();
-        return true;
     }
 
     bool matches(std::string_view content_range, const FetchRange& range) const {
@@ -377,44 +251,10 @@ private:
                answered->total == fetch_.artifact.size;
     }
 
-    // The head of the part for `range`: header lines, one Content-Range that names exactly
-    // that range, an empty line.
-    bool part_head(const FetchRange& range) {
-        bool named = false;
-        for (std::size_t lines = 0;; ++lines) {
-            if (lines == kMaxPartLines) return false;
-            auto line = body_->line(kMaxPartLine);
-            if (!line) return false;
-            if (line->empty()) return named;
-            std::size_t colon = line->find(':');
-            if (colon == std::string::npos || colon == 0) return false;
-            if (!equal_nocase(std::string_view(*line).substr(0, colon), "Content-Range")) continue;
-            if (named || !matches(trim(std::string_view(*line).substr(colon + 1)), range)) return false;
-            named = true;
-        }
-    }
-
-    // After the last asked byte of a response: its end, or the delimiter of the next part,
-    // or the closing delimiter after the batch's last part and then the end.
-    bool part_end() {
-        if (boundary_.empty()) {
-            // The range must end where it was asked to: a longer body is not what was asked for.
-            if (!body_->ends()) return false;
-            body_.reset();
-            return true;
-        }
-        if (!body_->expect("\r\n--" + boundary_)) return false;
-        if (next_ < batch_end_) return body_->expect("\r\n");
-        if (!body_->expect("--") || !body_->ends(true)) return false;
+    // Drops the open response (and its connection, unless it was read to its end).
+    void close(std::size_t next) {
         body_.reset();
-        return true;
-    }
-
-    // Bytes that break off are a lost connection, for the whole download to resume; bytes
-    // that are there but wrong are a server fault.
-    bool fault() {
-        if (body_ && body_->broken()) return false;
-        return fail_server();
+        next_ = next;
     }
 
     bool fail_server() {
@@ -425,13 +265,11 @@ private:
     const DeltaFetch& fetch_;
     std::span<const FetchRange> ranges_;
     bool server_fault_ = false;
-    std::size_t next_ = 0;       // the next range to read
-    std::size_t batch_end_ = 0;  // one past the last range of the open response
-    std::optional<Body> body_;
-    std::string boundary_;       // empty for a plain 206
-    bool in_part_ = false;
-    std::uint64_t at_ = 0;
-    std::uint64_t end_ = 0;
+    bool lost_ = false;           // the connection broke: no more requests
+    bool one_at_a_time_ = false;  // the server answers several ranges wrongly
+    std::size_t next_ = 0;        // the next range to ask for
+    std::size_t batch_first_ = 0, batch_end_ = 0;  // the ranges of the open response
+    std::optional<RangesBody> body_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "support/devserver.h"
 #include "support/system.h"
+#include "updates/byte_ranges.h"
 #include "updates/chunk_index.h"
 #include "updates/download.h"
 #include "updates/install.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <regex>
+#include <thread>
 
 namespace qlm::updates {
 namespace {
@@ -101,8 +106,24 @@ protected:
                                "Downloading game", {}, delta),
                 {}, {}};
         run.fractions = std::move(log.fractions);
-        run.traffic = traffic(server_->log().substr(before.size()), artifact_.sha256);
+        run.traffic = traffic(settled_log().substr(before.size()), artifact_.sha256);
         return run;
+    }
+
+    // The server's log once every body it began has logged what it sent: an answer left
+    // unread logs its bytes when the server notices, which may be after the run.
+    std::string settled_log() const {
+        auto count = [](const std::string& log, std::string_view word) {
+            std::size_t n = 0;
+            for (std::size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
+            return n;
+        };
+        std::string log = server_->log();
+        for (int waited = 0; count(log, " length=") != count(log, " sent=") && waited < 2000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            log = server_->log();
+        }
+        return log;
     }
 
     DeltaSource local_delta() const { return {index_, {folder_ / (sha256_hex(old_) + ".exe")}}; }
@@ -179,9 +200,74 @@ TEST(RangeRequest, AsksForAsManyRangesInOrderAsTheHeaderHolds) {
     EXPECT_EQ(range_request(lone).header, "bytes=7-7");
 }
 
-TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
-    // `installed`: the new file ends up installed (else the message); `whole`: a whole body
-    // of the artifact was sent; `at_most`: bytes the server sent, all requests together.
+// Ranges 2-4 and 9-11 of a 20-byte artifact, as a server could answer them.
+TEST(RangesBody, ReadsTheAskedPartsAndNothingElse) {
+    const FetchRange asked[] = {{2, 5}, {9, 12}};
+    auto part = [](std::string_view bounds) {
+        return "Content-Type: application/octet-stream\r\nContent-Range: bytes " + std::string(bounds) + "/20\r\n\r\n";
+    };
+    // `count` head lines of `length` bytes each that mean nothing here.
+    auto lines = [](std::size_t count, std::size_t length) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "X:" + std::string(length - 2, 'a') + "\r\n";
+        return text;
+    };
+    const std::string one = part("2-4") + "abc", two = part("9-11") + "xyz";
+    const std::string nginx = "\r\n--b1\r\n" + one + "\r\n--b1\r\n" + two + "\r\n--b1--\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t done;
+        BodyFault fault;
+    };
+    const Case cases[] = {
+        {"as nginx writes it", nginx, 2, BodyFault::none},
+        {"no CRLF before the first delimiter or after the last", "--b1\r\n" + one + "\r\n--b1\r\n" + two + "\r\n--b1--", 2,
+         BodyFault::none},
+        {"head names in another case, another head line",
+         "--b1\r\nX-Part: 1\r\ncontent-range: bytes 2-4/20\r\n\r\nabc\r\n--b1\r\n" + two + "\r\n--b1--", 2, BodyFault::none},
+        {"a part that names another range", "--b1\r\n" + one + "\r\n--b1\r\n" + part("8-10") + "wxy\r\n--b1--", 1,
+         BodyFault::malformed},
+        {"another total", "--b1\r\nContent-Range: bytes 2-4/21\r\n\r\nabc", 0, BodyFault::malformed},
+        {"a part with no Content-Range", "--b1\r\nContent-Type: x\r\n\r\nabc", 0, BodyFault::malformed},
+        {"two Content-Range lines", "--b1\r\nContent-Range: bytes 2-4/20\r\n" + part("2-4") + "abc", 0, BodyFault::malformed},
+        {"head lines at their bounds", "--b1\r\n" + lines(5, 256) + part("2-4") + "abc\r\n--b1\r\n" + two + "\r\n--b1--", 2,
+         BodyFault::none},
+        {"a head line over its bound", "--b1\r\n" + lines(1, 257) + part("2-4") + "abc", 0, BodyFault::malformed},
+        {"too many head lines", "--b1\r\n" + lines(6, 4) + part("2-4") + "abc", 0, BodyFault::malformed},
+        {"another boundary between the parts", "--b1\r\n" + one + "\r\n--b2\r\n" + two + "\r\n--b1--", 1, BodyFault::malformed},
+        {"bytes after the closing delimiter", nginx + "x", 2, BodyFault::malformed},
+        {"cut inside the second part", nginx.substr(0, nginx.find("xyz") + 1), 1, BodyFault::broken},
+        {"cut in the delimiter after the first part", nginx.substr(0, nginx.find("abc") + 6), 1, BodyFault::broken},
+        {"cut before the closing delimiter's end", nginx.substr(0, nginx.size() - 3), 2, BodyFault::broken},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        RangesBody body(
+            [&](std::span<std::byte> out) -> std::optional<std::size_t> {
+                // Three bytes a read, so that heads and delimiters span reads.
+                std::size_t n = std::min({out.size(), c.body.size() - at, std::size_t{3}});
+                std::memcpy(out.data(), c.body.data() + at, n);
+                at += n;
+                return n;
+            },
+            "b1", asked, 20);
+        std::string got;
+        for (const FetchRange& range : asked) {
+            std::string bytes(range.end - range.first, '\0');
+            if (!body.read(std::as_writable_bytes(std::span(bytes)))) break;
+            got += bytes;
+        }
+        EXPECT_EQ(body.ranges_done(), c.done) << c.name;
+        EXPECT_EQ(body.fault(), c.fault) << c.name;
+        EXPECT_EQ(got, std::string("abcxyz").substr(0, 3 * c.done)) << c.name;
+    }
+}
+
+TEST_F(FetchByIndex, EveryServerFaultFallsBack) {
+    // `installed`: the new file ends up installed (else the message); `whole`: answers of
+    // 200 for the artifact (whole bodies, sent or begun); `at_most`: bytes the server sent,
+    // all requests together.
     struct Case {
         const char* name;
         std::string knobs;
@@ -193,16 +279,36 @@ TEST_F(FetchByIndex, EveryServerFaultFallsBackToTheWholeDownload) {
     const std::uint64_t full = 900000 + 3000;
     const std::uint64_t index_size = index_.size;
     const std::string wrong_index = index_of(noise(900000, 9));
+    // The fixture's two changed stretches lie in its second and third chunks: a body cut
+    // before the second stretch leaves the first two chunks in place for the resume.
+    const ChunkIndex chunks = build_chunk_index(std::as_bytes(std::span(new_.data(), new_.size())));
+    std::uint64_t two_chunks = 0;
+    for (std::size_t p = 0; p < chunks.chunks[0].pieces + chunks.chunks[1].pieces; ++p) two_chunks += chunks.pieces[p].length;
+    ASSERT_GT(two_chunks, 300010u);
+    ASSERT_LT(two_chunks, 600000u);
+    const std::uint64_t ranges_sent = 30000;  // what the changed stretches cost, framing and retries included
+    const std::uint64_t unread = 200000;      // 2 s of a body at 100 KB/s: a late close, not a read
     const Case cases[] = {
-        {"ranges ignored (200)", "ignore_range=1", "", "", 2, index_size + 2 * full},
-        {"a range that starts late", "range_shift=1", "", "", 1, index_size + full + 20000},
-        {"a range past the end", "range_past=1", "", "", 1, index_size + full + 20000},
-        {"one part of several wrong", "range_shift=1&shift_part=2", "", "", 1, index_size + full + 30000},
-        {"several ranges merged into one", "merge_ranges=1", "", "", 1, index_size + 2 * full},
+        {"ranges ignored (200)", "ignore_range=1", "", "", 3, index_size + 3 * full},
+        {"a range that starts late", "range_shift=1", "", "", 1, index_size + full + ranges_sent},
+        {"a range past the end", "range_past=1", "", "", 1, index_size + full + ranges_sent},
         {"an index that fails its digest", "", wrong_index, "", 1, wrong_index.size() + full},
         {"an index cut short", "", std::string(index_of(new_)).substr(0, 100), "", 1, 100 + full},
         {"no such index", "status=404", "", RELEASE_UNAVAILABLE, 0, 100},
         {"session gone", "status=401", "", SESSION_EXPIRED, 0, 100},
+        // Servers that serve one range a request: the ranges are then asked one by one. The
+        // answer to several is left unread: sent slowly, only its first bytes go out.
+        {"several ranges answered whole (200)", "target=parts&ignore_range=1&rate=100000", "", "", 1,
+         index_size + ranges_sent + unread},
+        {"several ranges merged into one", "target=parts&merge_ranges=1&rate=100000", "", "", 0,
+         index_size + ranges_sent + unread},
+        {"several ranges answered as one plain 206", "target=parts&range_status=206", "", "", 0, index_size + ranges_sent},
+        {"one part of several wrong", "range_shift=1&shift_part=2", "", "", 0, index_size + ranges_sent},
+        {"merged, and one range wrong too", "merge_ranges=1&range_shift=1", "", "", 1, index_size + 310000 + full + ranges_sent},
+        {"bytes after the closing delimiter", "target=parts&extra=100", "", "", 0, index_size + ranges_sent},
+        // A multipart body that breaks off: what arrived checked stays, the rest is resumed.
+        {"a body cut inside a part", "drop_part=2&drop_after=1000", "", "", 0, index_size + ranges_sent + full - two_chunks},
+        {"a body cut between parts", "drop_part=2&drop_after=10", "", "", 0, index_size + ranges_sent + full - two_chunks},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(target());

@@ -109,20 +109,25 @@ void serve_parts(const std::filesystem::path& path, std::size_t length, std::siz
     }
     segments->push_back({"\r\n--" + boundary + "--\r\n" + std::string(m.extra_bytes, 'x'), 0, 0});
     std::size_t total = 0;
-    for (const Segment& s : *segments) total += s.text.empty() ? s.end - s.begin : s.text.size();
+    std::optional<std::size_t> drop_at = m.drop_part ? std::nullopt : m.drop_after;
+    for (std::size_t i = 0; i < segments->size(); ++i) {
+        if (m.drop_after && m.drop_part && i == 2 * (m.drop_part - 1)) drop_at = total + *m.drop_after;
+        const Segment& s = (*segments)[i];
+        total += s.text.empty() ? s.end - s.begin : s.text.size();
+    }
     response.status = 206;
     log_line(what + " status=206 parts=" + std::to_string(ranges.size()) + " length=" + std::to_string(total));
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
     auto sent = std::make_shared<std::size_t>(0);
     response.set_content_provider(
         total, "multipart/byteranges; boundary=" + boundary,
-        [file, segments, length, padded, total, m, knobs, sent](std::size_t offset, std::size_t want,
-                                                                 httplib::DataSink& sink) {
+        [file, segments, length, padded, total, m, knobs, sent, drop_at](std::size_t offset, std::size_t want,
+                                                                          httplib::DataSink& sink) {
             std::size_t chunk = std::min<std::size_t>(want, 256 * 1024);
             if (m.rate) chunk = std::max<std::size_t>(1, std::min(chunk, m.rate / 10 ? m.rate / 10 : 1));
-            if (m.drop_after) {
-                if (offset >= *m.drop_after) return false;
-                chunk = std::min(chunk, *m.drop_after - offset);
+            if (drop_at) {
+                if (offset >= *drop_at) return false;
+                chunk = std::min(chunk, *drop_at - offset);
             }
             chunk = std::min(chunk, total - offset);
             std::vector<char> bytes;
@@ -185,7 +190,7 @@ void serve_file(const std::filesystem::path& path, bool is_manifest, const Misbe
     std::size_t begin = 0, end = padded;
     response.status = 200;
     auto range = m.ignore_range ? std::nullopt : asked_range(request);
-    if (range && m.range_status) {
+    if ((range || asked_ranges(request)) && m.range_status) {
         response.status = m.range_status;
         if (m.range_status == 206 || m.range_status == 416)
             response.set_header("Content-Range", "bytes */" + std::to_string(padded));
@@ -228,7 +233,7 @@ void serve_file(const std::filesystem::path& path, bool is_manifest, const Misbe
                                                              httplib::DataSink& sink) {
             std::size_t chunk = std::min<std::size_t>(want, 256 * 1024);
             if (m.rate) chunk = std::max<std::size_t>(1, std::min(chunk, m.rate / 10 ? m.rate / 10 : 1));
-            if (m.drop_after) {
+            if (m.drop_after && !m.drop_part) {
                 if (offset >= *m.drop_after) return false;
                 chunk = std::min(chunk, *m.drop_after - offset);
             }
@@ -274,7 +279,8 @@ void handle(const std::filesystem::path& file, bool is_manifest, const httplib::
         return;
     }
     Misbehaviour m = knobs->get();
-    bool applies = m.target == "all" || (m.target == "json") == is_manifest;
+    bool applies = m.target == "all" || (m.target == "json" && is_manifest) || (m.target == "bin" && !is_manifest) ||
+                   (m.target == "parts" && !is_manifest && asked_ranges(request));
     if (!applies) m = Misbehaviour{};
     if (m.hang) {
         sleep_interruptible(*knobs, std::chrono::minutes(10));
@@ -314,7 +320,7 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
     std::scoped_lock lock(mutex_);
     Misbehaviour& m = current_;
     if (name == "target") {
-        if (value != "all" && value != "json" && value != "bin") return false;
+        if (value != "all" && value != "json" && value != "bin" && value != "parts") return false;
         m.target = value;
         return true;
     }
@@ -346,6 +352,7 @@ bool Knobs::apply(const std::string& name, const std::string& value) {
     else if (name == "stall_after") m.stall_after = *number;
     else if (name == "range_shift") m.range_shift = *number;
     else if (name == "shift_part") m.shift_part = *number;
+    else if (name == "drop_part") m.drop_part = *number;
     else if (name == "range_past") m.range_past = *number;
     else if (name == "range_status") m.range_status = static_cast<int>(*number);
     else return false;

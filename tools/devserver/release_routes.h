@@ -28,7 +28,7 @@ using TicketCheck = std::function<bool(std::string_view ticket)>;
 
 // How the release routes misbehave; every field off by default.
 struct Misbehaviour {
-    std::string target = "all";     // "all", "json" or "bin": which route the knobs apply to
+    std::string target = "all";     // "all", "json", "bin", or "parts" (requests for several ranges): what the knobs apply to
     int status = 0;                 // answer with this status (and a short body) instead
     std::string redirect;           // answer 302 with this Location
     std::size_t extra_bytes = 0;    // append this many bytes to the body
@@ -43,9 +43,12 @@ struct Misbehaviour {
     bool ignore_range = false;      // answer a Range request with the whole file and 200
     std::size_t range_shift = 0;    // a 206 that starts this many bytes later than asked (and says so)
     std::size_t shift_part = 0;     // with several ranges: shift only this part (from 1; 0: all)
+    std::size_t drop_part = 0;      // drop_after counts from the delimiter before this part (from 1) of a
+                                    // multipart answer, and nothing else is dropped (0: every body from its start)
     bool merge_ranges = false;      // answer several ranges with one 206 covering them all
     std::size_t range_past = 0;     // a 206 whose range and body run this many bytes past the file's end
-    int range_status = 0;           // answer a Range request with this status (a 206 or 416 says "bytes */size")
+    int range_status = 0;           // answer a Range request (of one range or several) with this status
+                                    // (a 206 or 416 says "bytes */size")
 };
 
 // Knobs shared by the routes and the admin endpoint; safe across server threads.
