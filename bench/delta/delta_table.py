@@ -137,10 +137,20 @@ def update_rows(update):
            (f"today's whole download: {whole:.1f} s; goal: {UPDATE_SPEEDUP_GOAL}x faster" if whole is not None
             else "today's whole download: not measured"),
            ratio(whole / UPDATE_SPEEDUP_GOAL, delta) if whole is not None and delta is not None else "—"]
-    peak = update.get("delta_peak_mib")
-    yield ["Peak resident memory of that delta update above the process's size before it",
-           f"{peak:.1f} MiB" if peak is not None else missing, f"goal: under {PEAK_GOAL_MIB} MiB",
-           ratio(PEAK_GOAL_MIB, peak) if peak is not None else "—"]
+    patch = update.get("patch_seconds")
+    if patch is not None:
+        patch_sent = f" ({size(update['patch_sent_bytes'])} in {update['patch_requests']} requests)"
+        yield ["The same update by a patch from the old file", f"{patch:.1f} s{patch_sent}",
+               (f"today's whole download: {whole:.1f} s; goal: {UPDATE_SPEEDUP_GOAL}x faster" if whole is not None
+                else "today's whole download: not measured"),
+               ratio(whole / UPDATE_SPEEDUP_GOAL, patch) if whole is not None else "—"]
+    for key, what in (("delta_peak_mib", "that update by the index"), ("patch_peak_mib", "the update by a patch")):
+        peak = update.get(key)
+        if peak is None and key == "patch_peak_mib":
+            continue
+        yield [f"Peak resident memory of {what} above the process's size before it",
+               f"{peak:.1f} MiB" if peak is not None else missing, f"goal: under {PEAK_GOAL_MIB} MiB",
+               ratio(PEAK_GOAL_MIB, peak) if peak is not None else "—"]
 
 
 def section(figures, update=None):

@@ -9,9 +9,9 @@ usage: bench/delta/update_time.sh [--rate BYTES_PER_SECOND] [--delay-ms N] [--ti
 The 100-edit pair (build/delta-bench/pairs/edits, made by bench/delta/pairs.py) over the
 stand-in with its rate and delay_ms knobs (default 2000000 bytes a second and 50 ms a
 request): build/default/bench/qlm_delta_update_time downloads the new file by its chunk
-index with the old file as the source of pieces, then whole as today, and prints their wall
-times, the bytes sent and the delta update's peak memory as one JSON object. --timer names
-another build's qlm_delta_update_time.
+index with the old file as the source of pieces, then by a patch from the old file, then
+whole as today, and prints their wall times, the bytes sent and the first two's peak memory
+as one JSON object. --timer names another build's qlm_delta_update_time.
 EOT
 }
 

@@ -245,7 +245,11 @@ std::expected<std::filesystem::path, Message> fetch_artifact(const Artifact& art
     bool patched = false;
     if (sources.patch) {
         auto made = update_by_patch(fetch, base_url, *sources.patch, folder, partial);
-        if (!made) return std::unexpected(made.error());
+        if (!made) {
+            // The patch's own partial file holds what arrived; an empty one of ours is no use.
+            if (partial.size() == 0) partial.remove();
+            return std::unexpected(made.error());
+        }
         patched = *made;
     }
     if (!patched && sources.delta)

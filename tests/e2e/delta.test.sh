@@ -128,18 +128,11 @@ e2e_log "through the stand-in: a new player installs a game packed, and its next
 # Text deflates well, and an edit every few kilobytes costs the index a piece each.
 seq 1000000 1400000 >"$E2E_DIR/game-4.bin"
 awk 'NR % 400 == 0 { $0 = $0 "x" } { print }' "$E2E_DIR/game-4.bin" >"$E2E_DIR/game-5.bin"
-# The digest of `key` in the served manifest's release.
-served() {
-  python3 -c 'import json, sys
-release = json.loads(json.load(open(sys.argv[1]))["payload"])
-print(release[sys.argv[2]]["sha256"] if release.get(sys.argv[2]) else "")' \
-    "$E2E_DIR/root/releases/$E2E_PLATFORM.json" "$1"
-}
 # Bytes the stand-in sent for `sha` since line `from` of its log.
 sent_for() { tail -n +$(($2 + 1)) "$log" | sed -n "s|^GET /releases/$1.bin range=[^ ]* sent=||p" | awk '{ s += $1 } END { print s + 0 }'; }
 find "$E2E_INSTALL" -mindepth 1 -delete
 e2e_publish "$E2E_DIR/game-4.bin" "$E2E_LAUNCHER_16" 0.1.22 4 16
-packed=$(served game_packed)
+packed=$(e2e_served game_packed)
 [ -n "$packed" ] || e2e_fail "the stand-in published no packed game"
 lines_before=$(wc -l <"$log")
 update_to
@@ -152,14 +145,14 @@ sent=$(sent_for "$packed" "$lines_before")
 e2e_log "a new player fetched $sent bytes for a $(stat -c %s "$E2E_DIR/game-4.bin")-byte game"
 
 e2e_publish "$E2E_DIR/game-5.bin" "$E2E_LAUNCHER_16" 0.1.23 5 16
-patch=$(served game_patch)
+patch=$(e2e_served game_patch)
 [ -n "$patch" ] || e2e_fail "the stand-in published no patch for 1000 scattered edits"
 lines_before=$(wc -l <"$log")
 update_to
 expect_installed "$E2E_DIR/game-5.bin" "patched"
 game5=$(sha "$E2E_DIR/game-5.bin")
 [ "$(sent_for "$game5" "$lines_before")" = 0 ] || e2e_fail "the patched game was fetched as well"
-[ "$(sent_for "$(served game_chunks)" "$lines_before")" = 0 ] || e2e_fail "the index was fetched as well"
+[ "$(sent_for "$(e2e_served game_chunks)" "$lines_before")" = 0 ] || e2e_fail "the index was fetched as well"
 sent=$(sent_for "$patch" "$lines_before")
 [ "$sent" -gt 0 ] && [ "$sent" -lt 200000 ] || e2e_fail "the patch cost $sent bytes"
 e2e_log "the patch for 1000 edits cost $sent bytes"

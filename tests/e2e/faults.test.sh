@@ -11,7 +11,8 @@ e2e_setup
 ticket=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef
 line="{\"username\":\"quindle\",\"ticket\":\"$ticket\"}"
 e2e_start_devserver --ticket "$ticket" --admin
-e2e_publish "$E2E_GAME" "$E2E_LAUNCHER_16" 0.1.19 1 16
+# The whole download's faults: a packed game would be another file.
+e2e_publish "$E2E_GAME" "$E2E_LAUNCHER_16" 0.1.19 1 16 --no-patches
 game_sha=$(sha256sum "$E2E_GAME" | cut -d' ' -f1)
 game_size=$(stat -c %s "$E2E_GAME")
 served_manifest=$E2E_DIR/root/releases/linux-x64.json

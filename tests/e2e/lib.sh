@@ -159,6 +159,15 @@ e2e_publish() {
     e2e_fail "publish failed"
 }
 
+# e2e_served KEY: the sha256 of the record KEY (game_packed, game_patch...) of the served
+# manifest's release; nothing when it names none.
+e2e_served() {
+  python3 -c 'import json, sys
+release = json.loads(json.load(open(sys.argv[1]))["payload"])
+print(release[sys.argv[2]]["sha256"] if release.get(sys.argv[2]) else "")' \
+    "$E2E_DIR/root/releases/$E2E_PLATFORM.json" "$1"
+}
+
 # e2e_wait_for WHAT SECONDS COMMAND...: polls COMMAND every 0.1 s.
 e2e_wait_for() {
   local what=$1 seconds=$2 i

@@ -56,7 +56,9 @@ e2e_wait_ready_of "$E2E_LAUNCHER_PID"
 e2e_shot_of "$E2E_LAUNCHER_PID" "$E2E_SHOTS/nginx-ready.png"
 grep -q "\"GET /releases/linux-x64.json HTTP/1.1\" 200" "$E2E_DIR/nginx/access.log" ||
   e2e_fail "nginx did not serve the manifest"
-grep -q "\"GET /releases/$game_sha.bin HTTP/1.1\" 200" "$E2E_DIR/nginx/access.log" ||
+# A first install fetches the game packed when the release names it so, else whole.
+served_game=$(e2e_served game_packed)
+grep -q "\"GET /releases/${served_game:-$game_sha}.bin HTTP/1.1\" 200" "$E2E_DIR/nginx/access.log" ||
   e2e_fail "nginx did not serve the game"
 
 e2e_log "Enter starts the game with the session"

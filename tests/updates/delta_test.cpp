@@ -1,5 +1,6 @@
 #include "updates/delta.h"
 
+#include "bytes_fixtures.h"
 #include "support/devserver.h"
 #include "support/system.h"
 #include "updates/byte_ranges.h"
@@ -26,17 +27,7 @@ public:
     std::vector<float> fractions;
 };
 
-std::string noise(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    std::uint64_t x = seed * 0x9e3779b97f4a7c15ull + 1;
-    for (char& c : s) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        c = static_cast<char>(x >> 56);
-    }
-    return s;
-}
+using fixtures::noise;
 
 std::string index_of(const std::string& bytes) {
     return write_chunk_index(build_chunk_index(std::as_bytes(std::span(bytes.data(), bytes.size()))));

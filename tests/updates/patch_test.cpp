@@ -349,6 +349,8 @@ TEST_F(FetchByPatch, AnInterruptedPatchIsContinuedNotFetchedAgain) {
     ASSERT_FALSE(cut.result);
     EXPECT_EQ(cut.result.error(), DOWNLOAD_INTERRUPTED);
     EXPECT_EQ(cut.whole_bytes, 0u) << "the whole file would meet the same connection";
+    EXPECT_TRUE(std::filesystem::exists(partial_path_for(folder_, patch_)));
+    EXPECT_FALSE(std::filesystem::exists(partial_path_for(folder_, artifact_))) << "an empty partial file stayed";
     ASSERT_TRUE(server_->reset());
 
     auto run = fetch(patch_route());
