@@ -40,6 +40,10 @@ def size(n):
     return f"{n / (1 << 20):.2f} MiB"
 
 
+def requests(n):
+    return f"{n} request" + ("" if n == 1 else "s")
+
+
 def over_whole(n, whole):
     return f"{size(n)} ({(n / whole - 1) * 100:+.2f} %)"
 
@@ -64,7 +68,7 @@ def cells(name, figures):
         if tool is None:
             return "—"
         shown = over_whole(tool["fetched_bytes"], whole) if unrelated else size(tool["fetched_bytes"])
-        return f"{shown} ({tool['requests']} requests{extra})"
+        return f"{shown} ({requests(tool['requests'])}{extra})"
 
     launcher = figures.get("launcher")
     if launcher is None:
@@ -130,7 +134,7 @@ def update_rows(update):
     whole, delta = update.get("whole_seconds"), update.get("delta_seconds")
     missing = update.get("delta_missing", "not measured")
     link = f"{update.get('rate', 2000000) / 1e6:g} MB/s and {update.get('delay_ms', 50)} ms a request"
-    sent = (f" ({size(update['delta_sent_bytes'])} in {update['delta_requests']} requests)"
+    sent = (f" ({size(update['delta_sent_bytes'])} in {requests(update['delta_requests'])})"
             if "delta_sent_bytes" in update else "")
     yield [f"The 100-edit update over the stand-in at {link}, by the chunk index",
            f"{delta:.1f} s{sent}" if delta is not None else missing,
@@ -139,7 +143,7 @@ def update_rows(update):
            ratio(whole / UPDATE_SPEEDUP_GOAL, delta) if whole is not None and delta is not None else "—"]
     patch = update.get("patch_seconds")
     if patch is not None:
-        patch_sent = f" ({size(update['patch_sent_bytes'])} in {update['patch_requests']} requests)"
+        patch_sent = f" ({size(update['patch_sent_bytes'])} in {requests(update['patch_requests'])})"
         yield ["The same update by a patch from the old file", f"{patch:.1f} s{patch_sent}",
                (f"today's whole download: {whole:.1f} s; goal: {UPDATE_SPEEDUP_GOAL}x faster" if whole is not None
                 else "today's whole download: not measured"),
