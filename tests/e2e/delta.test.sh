@@ -45,31 +45,7 @@ update_to() {
 }
 
 e2e_log "through nginx: the first install whole, the next by its index"
-mkdir -p "$E2E_DIR/nginx/tmp"
-cat >"$E2E_DIR/nginx/nginx.conf" <<EOF
-master_process off;
-pid $E2E_DIR/nginx/nginx.pid;
-error_log $E2E_DIR/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log $E2E_DIR/nginx/access.log;
-    client_body_temp_path $E2E_DIR/nginx/tmp/body;
-    proxy_temp_path $E2E_DIR/nginx/tmp/proxy;
-    fastcgi_temp_path $E2E_DIR/nginx/tmp/fastcgi;
-    uwsgi_temp_path $E2E_DIR/nginx/tmp/uwsgi;
-    scgi_temp_path $E2E_DIR/nginx/tmp/scgi;
-    default_type application/octet-stream;
-    types { application/json json; }
-    server {
-        listen 127.0.0.1:$E2E_PORT ssl reuseport;
-        ssl_certificate $E2E_KEYS/server.pem;
-        ssl_certificate_key $E2E_KEYS/server.key;
-        root $E2E_DIR/root;
-        location /releases/ { try_files \$uri =404; }
-        location / { return 404; }
-    }
-}
-EOF
+e2e_nginx_config
 e2e_publish "$E2E_DIR/game-1.bin" "$E2E_LAUNCHER_16" 0.1.19 1 16
 e2e_start_nginx
 update_to

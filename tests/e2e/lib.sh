@@ -405,6 +405,43 @@ e2e_stop() {
   wait "$1" 2>/dev/null || true
 }
 
+# e2e_nginx_config [DIRECTIVE...]: writes $E2E_DIR/nginx/nginx.conf, a static mirror of the
+# published folder on E2E_PORT over TLS with the development certificate, with each DIRECTIVE
+# ("limit_rate 4096", say) added to its server, and checks it.
+e2e_nginx_config() {
+  local directive extra=""
+  for directive in "$@"; do extra+="        $directive;"$'\n'; done
+  mkdir -p "$E2E_DIR/nginx/tmp"
+  cat >"$E2E_DIR/nginx/nginx.conf" <<EOF
+# One process, every path inside the test's folder: no root, no system files.
+master_process off;
+pid $E2E_DIR/nginx/nginx.pid;
+error_log $E2E_DIR/nginx/error.log;
+events { worker_connections 64; }
+http {
+    access_log $E2E_DIR/nginx/access.log;
+    client_body_temp_path $E2E_DIR/nginx/tmp/body;
+    proxy_temp_path $E2E_DIR/nginx/tmp/proxy;
+    fastcgi_temp_path $E2E_DIR/nginx/tmp/fastcgi;
+    uwsgi_temp_path $E2E_DIR/nginx/tmp/uwsgi;
+    scgi_temp_path $E2E_DIR/nginx/tmp/scgi;
+    default_type application/octet-stream;
+    types { application/json json; }
+    server {
+        listen 127.0.0.1:$E2E_PORT ssl reuseport;
+        ssl_certificate $E2E_KEYS/server.pem;
+        ssl_certificate_key $E2E_KEYS/server.key;
+        root $E2E_DIR/root;
+${extra}        # Only the releases are a mirror's business; the stand-in's own state stays private.
+        location /releases/ { try_files \$uri =404; }
+        location / { return 404; }
+    }
+}
+EOF
+  nginx -t -q -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" ||
+    e2e_fail "nginx refuses the configuration: $(cat "$E2E_DIR/nginx/error.log")"
+}
+
 # nginx on $E2E_DIR/nginx/nginx.conf, up once it serves the manifest; E2E_NGINX_PID is its pid.
 # A server that closed its connections at the same moment as its clients leaves the port in
 # TIME-WAIT, which nginx cannot bind over for up to a minute: start it until it listens.

@@ -18,35 +18,7 @@ game_sha=$(sha256sum "$E2E_GAME" | cut -d' ' -f1)
 # TIME-WAIT, while nginx cannot bind it over the stand-in's for a minute.
 e2e_log "nginx serves the published folder"
 mirror_install=$E2E_INSTALL
-mkdir -p "$E2E_DIR/nginx/tmp"
-cat >"$E2E_DIR/nginx/nginx.conf" <<EOF
-# One process, every path inside the test's folder: no root, no system files.
-master_process off;
-pid $E2E_DIR/nginx/nginx.pid;
-error_log $E2E_DIR/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log $E2E_DIR/nginx/access.log;
-    client_body_temp_path $E2E_DIR/nginx/tmp/body;
-    proxy_temp_path $E2E_DIR/nginx/tmp/proxy;
-    fastcgi_temp_path $E2E_DIR/nginx/tmp/fastcgi;
-    uwsgi_temp_path $E2E_DIR/nginx/tmp/uwsgi;
-    scgi_temp_path $E2E_DIR/nginx/tmp/scgi;
-    default_type application/octet-stream;
-    types { application/json json; }
-    server {
-        listen 127.0.0.1:$E2E_PORT ssl reuseport;
-        ssl_certificate $E2E_KEYS/server.pem;
-        ssl_certificate_key $E2E_KEYS/server.key;
-        root $E2E_DIR/root;
-        # Only the releases are a mirror's business; the stand-in's own state stays private.
-        location /releases/ { try_files \$uri =404; }
-        location / { return 404; }
-    }
-}
-EOF
-nginx -t -q -c "$E2E_DIR/nginx/nginx.conf" -p "$E2E_DIR/nginx" -e "$E2E_DIR/nginx/error.log" ||
-  e2e_fail "nginx refuses the configuration: $(cat "$E2E_DIR/nginx/error.log")"
+e2e_nginx_config
 e2e_start_nginx
 [ "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$E2E_KEYS/ca.pem" \
   "https://127.0.0.1:$E2E_PORT/state/tickets.sqlite")" = 404 ] || e2e_fail "the mirror serves more than the releases"

@@ -131,33 +131,8 @@ e2e_stop_devserver
 
 e2e_log "killed at half, an nginx mirror continues from there"
 rm -rf "$E2E_INSTALL"
-mkdir -p "$E2E_DIR/nginx/tmp"
-cat >"$E2E_DIR/nginx/nginx.conf" <<EOF
-master_process off;
-pid $E2E_DIR/nginx/nginx.pid;
-error_log $E2E_DIR/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log $E2E_DIR/nginx/access.log;
-    client_body_temp_path $E2E_DIR/nginx/tmp/body;
-    proxy_temp_path $E2E_DIR/nginx/tmp/proxy;
-    fastcgi_temp_path $E2E_DIR/nginx/tmp/fastcgi;
-    uwsgi_temp_path $E2E_DIR/nginx/tmp/uwsgi;
-    scgi_temp_path $E2E_DIR/nginx/tmp/scgi;
-    default_type application/octet-stream;
-    types { application/json json; }
-    server {
-        listen 127.0.0.1:$E2E_PORT ssl reuseport;
-        ssl_certificate $E2E_KEYS/server.pem;
-        ssl_certificate_key $E2E_KEYS/server.key;
-        root $E2E_DIR/root;
-        # About eight seconds for the whole game, so the kill lands inside it.
-        limit_rate $((game_size / 8));
-        location /releases/ { try_files \$uri =404; }
-        location / { return 404; }
-    }
-}
-EOF
+# About eight seconds for the whole game, so the kill lands inside it.
+e2e_nginx_config "limit_rate $((game_size / 8))"
 e2e_start_nginx
 kill_at_half
 e2e_resume "$line" "$E2E_LAUNCHER_16"
