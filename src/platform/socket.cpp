@@ -1,5 +1,6 @@
 // What the loopback sockets are on every system: who owns the socket, what a closed one
-// answers, and the empty read. The system's calls are the backend's (backend/socket.h).
+// answers, the empty read, and trying a name's addresses in turn. The system's calls are the
+// backend's (backend/socket.h).
 #include "platform/socket.h"
 
 #include "platform/backend/socket.h"
@@ -103,9 +104,22 @@ TcpStream& TcpStream::operator=(TcpStream&& other) noexcept = default;
 TcpStream::~TcpStream() = default;
 
 std::expected<TcpStream, StreamFailure> TcpStream::connect(std::string_view host, std::uint16_t port, Deadline deadline) {
-    auto socket = detail::connect_stream(host, port, deadline);
-    if (!socket) return std::unexpected(socket.error());
-    return TcpStream(std::make_unique<Native>(std::move(*socket)));
+    auto addresses = detail::resolve_stream(host, port);
+    if (!addresses) return std::unexpected(addresses.error());
+    // An address that refuses, or fails while it connects, leaves the next one its chance; the
+    // deadline is for all of them together.
+    for (const auto& address : *addresses) {
+        auto started = detail::start_connect(address);
+        if (!started) continue;
+        auto socket = *started->socket.get();
+        if (started->pending) {
+            auto ready = detail::wait_until(socket, detail::Readiness::write, deadline);
+            if (ready && !*ready) return std::unexpected(StreamFailure::timed_out);
+            if (!ready || !detail::connect_succeeded(socket)) continue;
+        }
+        return TcpStream(std::make_unique<Native>(std::move(started->socket)));
+    }
+    return std::unexpected(StreamFailure::connect);
 }
 
 std::expected<void, StreamFailure> TcpStream::send_all(std::string_view bytes, Deadline deadline) {

@@ -1,18 +1,21 @@
-// What each backend provides beneath the shared life of the loopback sockets (socket.cpp):
-// the system's calls on a socket that is open.
+// What each backend provides beneath the shared life of the loopback sockets and the outgoing
+// streams (socket.cpp): the system's calls on a socket, and a name's addresses.
 #pragma once
 
 #include "platform/socket.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace qlm::platform::detail {
 
@@ -71,8 +74,44 @@ std::expected<std::optional<OwnedSocket>, std::error_code> accept_waiting(Socket
 // Outgoing connections: non-blocking sockets that no started program inherits.
 using Deadline = TcpStream::Deadline;
 
-// A socket connected to `host`:`port` before `deadline`.
-std::expected<OwnedSocket, StreamFailure> connect_stream(std::string_view host, std::uint16_t port, Deadline deadline);
+// One address a host name resolved to, copied out of the system's list: what the socket for
+// it is made with, and the address in the system's own form.
+struct StreamAddress {
+    int family = 0;
+    int type = 0;
+    int protocol = 0;
+    alignas(8) std::array<std::byte, 128> bytes{};  // room and alignment for any (a sockaddr_storage)
+    std::size_t length = 0;
+};
+
+// The addresses of `host`:`port` for a TCP connection, in the system's order of preference.
+std::expected<std::vector<StreamAddress>, StreamFailure> resolve_stream(std::string_view host, std::uint16_t port);
+
+// getaddrinfo's list as StreamAddresses, for both backends: the two systems name its fields alike.
+template <typename AddressInfo>
+std::vector<StreamAddress> stream_addresses(const AddressInfo* list) {
+    std::vector<StreamAddress> addresses;
+    for (const AddressInfo* a = list; a; a = a->ai_next) {
+        StreamAddress address{.family = a->ai_family, .type = a->ai_socktype, .protocol = a->ai_protocol};
+        if (a->ai_addrlen > address.bytes.size()) continue;
+        address.length = a->ai_addrlen;
+        std::memcpy(address.bytes.data(), a->ai_addr, a->ai_addrlen);
+        addresses.push_back(address);
+    }
+    return addresses;
+}
+
+// A socket whose connect to an address has begun: done at once, or left to the system.
+struct StartedConnect {
+    OwnedSocket socket;
+    bool pending = false;  // still connecting: writable once it is over, either way
+};
+
+// A new socket for `address` with its connect begun; nothing when the system refused it at once.
+std::optional<StartedConnect> start_connect(const StreamAddress& address);
+
+// Whether a pending connect that has ended (its socket shows writable) made the connection.
+bool connect_succeeded(SocketId socket);
 
 enum class Readiness { read, write };
 

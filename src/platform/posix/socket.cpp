@@ -60,30 +60,33 @@ int poll_timeout(Deadline deadline) {
 
 }  // namespace
 
-std::expected<OwnedSocket, StreamFailure> connect_stream(std::string_view host, std::uint16_t port, Deadline deadline) {
+std::expected<std::vector<StreamAddress>, StreamFailure> resolve_stream(std::string_view host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
-    const std::string name(host);
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+    if (getaddrinfo(std::string(host).c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
         return std::unexpected(StreamFailure::resolve);
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0) continue;
-        OwnedSocket socket(static_cast<SocketId>(fd));
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return socket;
-        if (!would_wait(errno)) continue;
-        auto ready = wait_until(static_cast<SocketId>(fd), Readiness::write, deadline);
-        if (ready && !*ready) return std::unexpected(StreamFailure::timed_out);
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (ready && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return socket;
-    }
-    return std::unexpected(StreamFailure::connect);
+    return stream_addresses(found);
+}
+
+std::optional<StartedConnect> start_connect(const StreamAddress& address) {
+    int fd = ::socket(address.family, address.type | SOCK_CLOEXEC | SOCK_NONBLOCK, address.protocol);
+    if (fd < 0) return std::nullopt;
+    StartedConnect started{.socket = OwnedSocket(static_cast<SocketId>(fd))};
+    const auto* to = reinterpret_cast<const sockaddr*>(address.bytes.data());
+    if (::connect(fd, to, static_cast<socklen_t>(address.length)) == 0) return started;
+    if (!would_wait(errno)) return std::nullopt;
+    started.pending = true;
+    return started;
+}
+
+bool connect_succeeded(SocketId socket) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd_of(socket), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
 std::expected<bool, StreamFailure> wait_until(SocketId socket, Readiness which, Deadline deadline) {

@@ -65,36 +65,39 @@ timeval select_timeout(Deadline deadline) {
 
 }  // namespace
 
-std::expected<OwnedSocket, StreamFailure> connect_stream(std::string_view host, std::uint16_t port, Deadline deadline) {
+std::expected<std::vector<StreamAddress>, StreamFailure> resolve_stream(std::string_view host, std::uint16_t port) {
     if (!windows::ensure_winsock()) return std::unexpected(StreamFailure::connect);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
-    const std::string name(host);
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+    if (getaddrinfo(std::string(host).c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
         return std::unexpected(StreamFailure::resolve);
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, &freeaddrinfo);
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        // Not inherited: a started game or hand-over launcher must not hold the connection.
-        SOCKET s = WSASocketW(a->ai_family, a->ai_socktype, a->ai_protocol, nullptr, 0,
-                              WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-        if (s == INVALID_SOCKET) continue;
-        OwnedSocket socket(static_cast<SocketId>(s));
-        u_long non_blocking = 1;
-        if (ioctlsocket(s, FIONBIO, &non_blocking) != 0) continue;
-        if (::connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return socket;
-        if (WSAGetLastError() != WSAEWOULDBLOCK) continue;
-        auto ready = wait_until(static_cast<SocketId>(s), Readiness::write, deadline);
-        if (ready && !*ready) return std::unexpected(StreamFailure::timed_out);
-        int error = 0;
-        int length = sizeof error;
-        if (ready && getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0)
-            return socket;
-    }
-    return std::unexpected(StreamFailure::connect);
+    return stream_addresses(found);
+}
+
+std::optional<StartedConnect> start_connect(const StreamAddress& address) {
+    // Not inherited: a started game or hand-over launcher must not hold the connection.
+    SOCKET s = WSASocketW(address.family, address.type, address.protocol, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) return std::nullopt;
+    StartedConnect started{.socket = OwnedSocket(static_cast<SocketId>(s))};
+    u_long non_blocking = 1;
+    if (ioctlsocket(s, FIONBIO, &non_blocking) != 0) return std::nullopt;
+    const auto* to = reinterpret_cast<const sockaddr*>(address.bytes.data());
+    if (::connect(s, to, static_cast<int>(address.length)) == 0) return started;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return std::nullopt;
+    started.pending = true;
+    return started;
+}
+
+bool connect_succeeded(SocketId socket) {
+    int error = 0;
+    int length = sizeof error;
+    return getsockopt(socket_of(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
+           error == 0;
 }
 
 std::expected<bool, StreamFailure> wait_until(SocketId socket, Readiness which, Deadline deadline) {
