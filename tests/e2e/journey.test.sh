@@ -32,7 +32,7 @@ grep -q '"verdict":"accepted"' "$QLM_GAME_RECORD" || e2e_fail "game: $(cat "$QLM
 grep -q '"line_is_canonical":true' "$QLM_GAME_RECORD" || e2e_fail "the line was not the launcher's own form"
 issued=$(sqlite3 "$E2E_DIR/root/state/tickets.sqlite" "SELECT digest FROM tickets WHERE username = '$user' AND revoked = 0")
 [ "$(e2e_field "$QLM_GAME_RECORD" ticket_sha256)" = "$issued" ] || e2e_fail "the game got another ticket than the one issued"
-e2e_wait_for "the launcher to close" 10 e2e_no_window
+e2e_wait_closed "the launcher to close"
 
 e2e_log "log in with that account, then log out on the ready screen"
 rm -f "$QLM_GAME_RECORD"
@@ -54,7 +54,7 @@ sleep 1
 e2e_shot journey-4-logged-out
 e2e_alive "$E2E_LAUNCHER_PID" || e2e_fail "the launcher closed on log-out"
 e2e_key Escape
-e2e_wait_for "the launcher to close on Escape" 10 e2e_no_window
+e2e_wait_closed "the launcher to close on Escape"
 
 e2e_log "Escape while the browser is out cancels the sign-in"
 printf '#!/bin/sh\nexec sleep 60\n' > "$E2E_DIR/idle-browser.sh"
@@ -73,5 +73,5 @@ e2e_shot journey-5-cancelled
 convert "$E2E_SHOTS/journey-5-cancelled.png" -crop 300x30+50+420 -fill black -fuzz 12% +opaque '#FFAD94' \
   -format '%[fx:mean>0.001]' info: | grep -q 1 || e2e_fail "no message line after cancelling"
 e2e_key Escape
-e2e_wait_for "the launcher to close on the second Escape" 10 e2e_no_window
+e2e_wait_closed "the launcher to close on the second Escape"
 echo "PASS: journey (register, play, log in, log out, cancel)"

@@ -43,6 +43,10 @@ e2e_log() { printf '  %s\n' "$*"; }
 e2e_fail() {
   printf 'FAIL: %s\n' "$*" >&2
   [ -f "${E2E_DIR:-/nonexistent}/devserver.log" ] && tail -n 20 "$E2E_DIR/devserver.log" >&2
+  if [ -s "${E2E_LAUNCHER_LOG:-}" ]; then
+    printf 'the output of the last launcher started (%s) ends:\n' "$E2E_LAUNCHER_LOG" >&2
+    tail -n 20 "$E2E_LAUNCHER_LOG" >&2
+  fi
   exit 1
 }
 
@@ -179,49 +183,105 @@ e2e_wait_for() {
   e2e_fail "timed out after ${seconds}s waiting for $what"
 }
 
-# xdotool search, repeated when a window vanished under it: xdotool ends with BadWindow when
-# any window it lists is destroyed before it reads it (SDL makes and drops windows of its own
-# while a launcher starts), which says nothing of the window searched for. False when no
-# window matches.
+# xdotool search, repeated while it fails with an X error: it ends with BadWindow when any
+# window it lists is destroyed before it reads it (SDL makes and drops windows of its own while
+# a launcher starts, and other programs on the display do), which says nothing of the window
+# searched for. On a busy machine the walk is slow and most tries can meet such a window, so
+# it tries for a time, not a number of times. False (1) when no window matches; 2, with the
+# error on stderr, when it still fails after 20 s: never "no window" for a search that failed.
 e2e_search() {
-  local out err i
+  local out err status deadline=$((SECONDS + 20))
   err=$(mktemp "${E2E_DIR:-/tmp}/search.XXXXXX")
-  for ((i = 0; i < 50; i++)); do
-    if out=$(xdotool search "$@" 2>"$err"); then
+  for (( ; ; )); do
+    status=0
+    out=$(xdotool search "$@" 2>"$err") || status=$?
+    if [ "$status" -eq 0 ]; then
       rm -f "$err"
       printf '%s\n' "$out"
       return 0
     fi
-    grep -q BadWindow "$err" || break
+    # Nothing matched: xdotool says so with its status alone.
+    [ "$status" -ne 1 ] || [ -s "$err" ] || { rm -f "$err"; return 1; }
+    [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 0.05
   done
+  printf 'xdotool search %s failed for 20 s: %s\n' "$*" "$(head -n 2 "$err" | tr '\n' ' ')" >&2
   rm -f "$err"
-  return 1
+  return 2
 }
 
 # True when process PID is one of this test's launchers: every launcher of the test, a
 # handed-over one too, inherits the test's folders in its environment.
 e2e_ours() { [ -r "/proc/$1/environ" ] && grep -qzF "$(basename "$E2E_DIR")" "/proc/$1/environ" 2>/dev/null; }
 
-# The window of this test's launcher (the newest when several are open), or nothing.
+# The window of this test's launcher (the newest when several are open), or nothing; 2 when
+# the display could not be searched.
 e2e_window() {
-  local w pid found=""
-  for w in $(e2e_search --name '^Quellmoor Launcher$'); do
+  local windows w pid found="" status=0
+  windows=$(e2e_search --name '^Quellmoor Launcher$') || status=$?
+  [ "$status" -le 1 ] || return 2
+  for w in $windows; do
+    # A window that went since the search has no pid to ask for.
     pid=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
     e2e_ours "$pid" && found=$w
   done
   printf '%s\n' "$found"
 }
-e2e_has_window() { [ -n "$(e2e_window)" ]; }
-e2e_wait_window() { e2e_wait_for "the launcher window" "${1:-20}" e2e_has_window; }
-e2e_no_window() { [ -z "$(e2e_window)" ]; }
+e2e_has_window() { local w; w=$(e2e_window) && [ -n "$w" ]; }
+e2e_no_window() { local w; w=$(e2e_window) && [ -z "$w" ]; }
 e2e_window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
+
+# What became of the newest launcher that e2e_start_launcher or e2e_resume started, for the
+# failures that find no window of it: still running, or its exit status. Call it in the
+# test's own shell (not in $(...)), which alone can read the status of its child.
+e2e_launcher_state() {
+  local pid=${E2E_LAUNCHER_PID:-} status=0
+  if [ -z "$pid" ]; then
+    E2E_LAUNCHER_STATE="no launcher was started"
+  elif ! e2e_gone "$pid"; then
+    E2E_LAUNCHER_STATE="the launcher (pid $pid) still runs"
+  else
+    wait "$pid" 2>/dev/null || status=$?
+    if [ "$status" -eq 127 ]; then
+      E2E_LAUNCHER_STATE="the launcher (pid $pid) has ended, with a status this shell cannot read"
+    elif [ "$status" -gt 128 ]; then
+      E2E_LAUNCHER_STATE="the launcher (pid $pid) was ended by signal $((status - 128))"
+    else
+      E2E_LAUNCHER_STATE="the launcher (pid $pid) has ended with status $status"
+    fi
+  fi
+}
+
+# e2e_fail_without_window WHAT: fails saying there is no launcher window for WHAT and why.
+e2e_fail_without_window() {
+  e2e_launcher_state
+  e2e_fail "no launcher window $1: $E2E_LAUNCHER_STATE"
+}
+
+# e2e_wait_closed WHAT [SECONDS]: the launcher's window has gone and its process has ended, so
+# that a window it still has (its process keeps it for a moment after the test stops seeing it)
+# cannot be taken for the next launcher's.
+e2e_wait_closed() {
+  e2e_wait_for "$1" "${2:-10}" e2e_no_window
+  e2e_wait_for "$1 (the process to end)" "${2:-10}" e2e_gone "$E2E_LAUNCHER_PID"
+}
+
+e2e_wait_window() {
+  local seconds=${1:-20} i
+  for ((i = 0; i < seconds * 10; i++)); do
+    e2e_has_window && return 0
+    sleep 0.1
+  done
+  e2e_fail_without_window "after ${seconds}s"
+}
 
 # Clicks at (x, y) in window pixels of the launcher window.
 e2e_click() {
   local w
-  w=$(e2e_window)
-  [ -n "$w" ] || e2e_fail "no launcher window to click at $1,$2"
-  xdotool mousemove --window "$w" "$1" "$2" sleep 0.1 click 1
+  w=$(e2e_window) || true
+  [ -n "$w" ] || e2e_fail_without_window "to click at $1,$2"
+  xdotool mousemove --window "$w" "$1" "$2" sleep 0.1 click 1 2>/dev/null ||
+    e2e_fail_without_window "to click at $1,$2 (it went before the click)"
 }
 
 # e2e_key_to WINDOW KEY: presses and releases KEY in WINDOW. A window that goes between the
@@ -236,15 +296,15 @@ e2e_key_to() {
 # Sends KEY to this test's launcher window.
 e2e_key() {
   local w
-  w=$(e2e_window)
-  [ -n "$w" ] || e2e_fail "no launcher window to press $1 in"
-  e2e_key_to "$w" "$1" || e2e_fail "the launcher window went before $1 reached it"
+  w=$(e2e_window) || true
+  [ -n "$w" ] || e2e_fail_without_window "to press $1 in"
+  e2e_key_to "$w" "$1" || e2e_fail_without_window "to press $1 in (it went before the key reached it)"
 }
 
 # Saves the launcher window as target/e2e/NAME.png.
 e2e_shot() {
   local w
-  w=$(e2e_window)
+  w=$(e2e_window) || true
   [ -n "$w" ] && import -window "$w" "$E2E_SHOTS/$1.png" 2>/dev/null
   e2e_log "picture: $E2E_SHOTS/$1.png"
 }
@@ -298,10 +358,17 @@ E2E_PLAY=("$E2E_PLAY_X" "$E2E_PLAY_Y")            # "Play"
 E2E_LOG_OUT=("$E2E_LOG_OUT_X" "$E2E_LOG_OUT_Y")   # corner "Log out" on the ready screen
 
 # Starts the launcher build 16 with the given arguments in the e2e folder.
+# Its output (and that of what it starts) goes to $E2E_LAUNCHER_LOG, which a failure shows.
 e2e_start_launcher() {
-  (cd "$E2E_DIR" && exec "${E2E_RUNNER[@]}" "$E2E_LAUNCHER_16" "$@" </dev/null) &
+  e2e_next_launcher_log
+  (cd "$E2E_DIR" && exec "${E2E_RUNNER[@]}" "$E2E_LAUNCHER_16" "$@" </dev/null >"$E2E_LAUNCHER_LOG" 2>&1) &
   E2E_PIDS+=($!)
   E2E_LAUNCHER_PID=$!
+}
+E2E_LAUNCHERS=0
+e2e_next_launcher_log() {
+  E2E_LAUNCHERS=$((E2E_LAUNCHERS + 1))
+  E2E_LAUNCHER_LOG=$E2E_DIR/launcher-$E2E_LAUNCHERS.log
 }
 
 # The status code of GET /releases/<platform>.json with this bearer ticket.
@@ -313,8 +380,7 @@ e2e_release_status() {
 # True when the launcher window's pixel (x, y) is the red of a primary button face.
 e2e_is_red() {
   local w rgb r g
-  w=$(e2e_window)
-  [ -n "$w" ] || return 1
+  w=$(e2e_window) && [ -n "$w" ] || return 1
   import -window "$w" "$E2E_DIR/probe.png" 2>/dev/null || return 1
   rgb=$(e2e_pixel "$E2E_DIR/probe.png" "$1" "$(($2 + E2E_FACE_DY))")
   r=${rgb%%,*}
@@ -334,7 +400,8 @@ e2e_resume() {
   shift
   input=$(mktemp "$E2E_DIR/ticket.XXXXXX")
   printf '%s\n' "$line" >"$input"
-  (cd "$E2E_DIR" && exec "$@" --resume <"$input") &
+  e2e_next_launcher_log
+  (cd "$E2E_DIR" && exec "$@" --resume <"$input" >"$E2E_LAUNCHER_LOG" 2>&1) &
   E2E_PIDS+=($!)
   E2E_LAUNCHER_PID=$!
 }
