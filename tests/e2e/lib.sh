@@ -261,9 +261,10 @@ e2e_fail_without_window() {
 # e2e_wait_closed WHAT [SECONDS]: the launcher's window has gone and its process has ended, so
 # that a window it still has (its process keeps it for a moment after the test stops seeing it)
 # cannot be taken for the next launcher's.
+# Twenty seconds by default: a loaded machine can take ten to tear a window down.
 e2e_wait_closed() {
-  e2e_wait_for "$1" "${2:-10}" e2e_no_window
-  e2e_wait_for "$1 (the process to end)" "${2:-10}" e2e_gone "$E2E_LAUNCHER_PID"
+  e2e_wait_for "$1" "${2:-20}" e2e_no_window
+  e2e_wait_for "$1 (the process to end)" "${2:-20}" e2e_gone "$E2E_LAUNCHER_PID"
 }
 
 e2e_wait_window() {
