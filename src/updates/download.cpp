@@ -173,9 +173,8 @@ std::expected<bool, Message> update_by_patch(const Fetch& fetch, std::string_vie
     auto opened = PartialFile::open(folder, route.patch);
     if (!opened || !*opened) return false;
     PartialFile& patch = **opened;
-    Fetch patch_fetch{route.patch,   fetch.client, std::string(base_url) + "/releases/" + route.patch.sha256 + ".bin",
-                      fetch.ticket,  fetch.report, fetch.stage,
-                      fetch.options};
+    const std::string url = std::string(base_url) + "/releases/" + route.patch.sha256 + ".bin";
+    Fetch patch_fetch{route.patch, fetch.client, url, fetch.ticket, fetch.report, fetch.stage, fetch.options};
     TryResult fetched = fetch_into(patch_fetch, patch);
     if (fetched.verdict == Verdict::cannot_resume || (fetched.verdict == Verdict::mismatch && fetched.resumed)) {
         if (patch.cut_to(0)) fetched = fetch_into(patch_fetch, patch);
