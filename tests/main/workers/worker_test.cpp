@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <latch>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -68,19 +68,21 @@ TEST(Worker, RunsTheJobOnItsOwnThreadAndEndsWithExactlyOneFinalEvent) {
     EXPECT_EQ(final_events, 1);
 }
 
+// Waits go through futures, not std::latch: mingw's libstdc++ 12 waits on atomics with a
+// wake-up that can be lost, and such a test then hangs until its time-out under Wine.
 TEST(Worker, SignInJobKeepsItsCancelQueueOnTheWorker) {
     auto [cancel, cancel_receiver] = make_channel<CancelRequest>();
-    std::latch cancelled(1);
+    std::promise<void> cancelled;
     auto receiver = start_worker(SignIn{.cancel = std::move(cancel_receiver), .page = AccountPage::create_account},
                                  [&](WorkerJob job, const EventSender&) -> JobOutcome {
                                      auto& sign_in = std::get<SignIn>(job);
                                      EXPECT_EQ(sign_in.page, AccountPage::create_account);
                                      while (!sign_in.cancel.try_receive()) std::this_thread::sleep_for(1ms);
-                                     cancelled.count_down();
+                                     cancelled.set_value();
                                      return Failed{"Sign-in cancelled."};
                                  });
     ASSERT_TRUE(cancel.send(CancelRequest{}));
-    cancelled.wait();
+    cancelled.get_future().wait();
     auto events = drain_until_closed(receiver);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(std::get<Failed>(events[0]).message, "Sign-in cancelled.");
@@ -123,19 +125,19 @@ TEST(Worker, AThreadThatCannotStartLeavesAFailedRunInsteadOfARunningOne) {
 }
 
 TEST(Worker, EventsAfterTheReceiverIsGoneAreDroppedAndTheWorkerRunsToItsEnd) {
-    std::latch receiver_gone(1);
-    std::latch finished(1);
+    std::promise<void> receiver_gone, finished;
     bool sends_failed = false;
     {
-        auto receiver = start_worker(Update{kTicket}, [&](WorkerJob, const EventSender& events) -> JobOutcome {
-            receiver_gone.wait();
+        auto receiver = start_worker(Update{kTicket}, [&, gone = receiver_gone.get_future().share()](
+                                                          WorkerJob, const EventSender& events) -> JobOutcome {
+            gone.wait();
             sends_failed = !events.send(Progress{"late", 1});
-            finished.count_down();
+            finished.set_value();
             return HandedOver{};
         });
     }
-    receiver_gone.count_down();
-    finished.wait();
+    receiver_gone.set_value();
+    finished.get_future().wait();
     EXPECT_TRUE(sends_failed);
 }
 
