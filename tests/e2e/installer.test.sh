@@ -100,12 +100,14 @@ e2e_log "the installed launcher updates itself in place and starts the game"
 cd "$E2E_DIR"
 printf '%s\n' "$line" | "$E2E_WINE" "$program" --resume &
 E2E_PIDS+=($!)
+E2E_LAUNCHER_PID=$!
 e2e_wait_for "the installed build 17" 60 e2e_is_program "$E2E_INSTALL/$sha17.exe"
 e2e_wait_for "the installed program to become build 17" 60 cmp -s "$program" "$E2E_LAUNCHER_17"
 e2e_wait_for "the game download" 60 test -f "$E2E_INSTALL/$game_sha.exe"
 e2e_wait_window 30
 sleep 2
-final_pid=$(xdotool getwindowpid "$(e2e_window)")
+final_window=$(e2e_window) && [ -n "$final_window" ] || e2e_fail_without_window "before its pid was read"
+final_pid=$(xdotool getwindowpid "$final_window")
 e2e_runs "$final_pid" "$program" || e2e_fail "the window is not the installed program"
 [ "$(cat "$E2E_DIR/shell.log")" = "$(printf 'update\t%s' "$(e2e_native_path "$program")")" ] ||
   e2e_fail "shell notifications: $(cat "$E2E_DIR/shell.log")"

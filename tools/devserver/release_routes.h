@@ -1,7 +1,7 @@
 // The stand-in release service: GET /releases/<platform>.json and /releases/<sha256>.bin
 // from a folder laid out exactly as a static server would serve it, behind a bearer
-// ticket check, with single byte ranges ("Range: bytes=N-" or "bytes=N-M") answered by 206,
-// plus knobs that make it misbehave the way real networks and servers do. Every release
+// ticket check, with a single byte range ("Range: bytes=N-" or "bytes=N-M") answered by 206
+// and several ("bytes=a-b,c-d") as multipart/byteranges, as nginx answers them, plus knobs that make it misbehave the way real networks and servers do. Every release
 // request is logged with its range, its status and the body bytes sent.
 //
 //   <root>/releases/<platform>.json   the signed envelope
