@@ -440,7 +440,22 @@ e2e_failed_of() {
   e2e_is_red_of "$1" "${E2E_LOG_IN[@]}" && e2e_has_message_line "$E2E_DIR/probe-$1.png"
 }
 
-e2e_wait_ready_of() { e2e_wait_for "the ready screen of $1" "${2:-60}" e2e_is_red_of "$1" "${E2E_PLAY[@]}"; }
+# On a time-out it says what the window shows instead, keeps that picture, and what became
+# of the launcher.
+e2e_wait_ready_of() {
+  local pid=$1 seconds=${2:-60} i shown="neither the ready screen nor a failure message"
+  for ((i = 0; i < seconds * 10; i++)); do
+    e2e_is_red_of "$pid" "${E2E_PLAY[@]}" && return 0
+    sleep 0.1
+  done
+  e2e_failed_of "$pid" && shown="a failure message"
+  if [ -f "$E2E_DIR/probe-$pid.png" ]; then
+    cp "$E2E_DIR/probe-$pid.png" "$E2E_SHOTS/timed-out-$pid.png"
+    shown+=" (picture: $E2E_SHOTS/timed-out-$pid.png)"
+  fi
+  E2E_LAUNCHER_PID=$pid e2e_launcher_state
+  e2e_fail "timed out after ${seconds}s waiting for the ready screen of $pid: it shows $shown; $E2E_LAUNCHER_STATE"
+}
 e2e_wait_failed_of() { e2e_wait_for "a failure message in $1" "${2:-60}" e2e_failed_of "$1"; }
 
 # Entries of FOLDER that carry a final name (anything but a ".part" file), one a line.
